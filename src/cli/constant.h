@@ -1,0 +1,17 @@
+#pragma once
+// Code names and the shared enumerations of the run.
+#include <array>
+#include <string_view>
+
+namespace wenkit {
+
+// The five encodings; 5 (CodeNone) means "not named" or "could not tell".
+enum CodeKind : int { ULE = 0, UBE = 1, UTF8 = 2, GBK = 3, BIG5 = 4, CodeNone = 5 };
+
+// Typeface of the output.
+enum Face : int { Traditional = 0, Simplified = 1, Default = 2 };
+
+// The names the command line uses for the encodings, indexed by CodeKind.
+inline constexpr std::array<std::string_view, 5> CodeNames = {"ULE", "UBE", "UTF8", "GBK", "BIG5"};
+
+}  // namespace wenkit

@@ -1,0 +1,27 @@
+#pragma once
+// UTF-8 and UTF-16 codecs by the program's own rules, and in-place moves and
+// splices of UTF-16 text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/constant.h"
+#include "platform/MemoryStream.h"
+
+namespace wenkit {
+
+// Decodes count bytes into out (room for count units); returns the number of
+// bytes written to out (twice the units).
+size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out);
+// Encodes sizeInBytes / 2 units into out (room for 3 bytes per unit); returns
+// the number of bytes written.
+size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out);
+void SwapUtf16(std::u16string& text);
+// Decodes a whole ULE, UBE or UTF8 stream, dropping its own mark; position 0 after.
+std::u16string DecodeUnicodeStream(MemoryStream& stream, CodeKind code);
+void MoveUtf16(char16_t* dest, const char16_t* src, size_t count);
+// Replaces units start .. end - 1 (1-based, end excluded) by replacement.
+void SpliceUtf16(std::u16string& text, std::u16string_view replacement, size_t start, size_t end);
+
+}  // namespace wenkit

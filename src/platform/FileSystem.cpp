@@ -1,0 +1,269 @@
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/Error.h"
+
+namespace wenkit {
+namespace {
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The file a write to path really replaces: the target of a symbolic link
+// (followed as far as it goes), otherwise path itself.
+std::string ResolveWriteTarget(const std::string& path) {
+  std::string target = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::vector<char> buf(PATH_MAX + 1);
+    ssize_t n = ::readlink(target.c_str(), buf.data(), PATH_MAX);
+    if (n < 0) break;
+    std::string link(buf.data(), static_cast<size_t>(n));
+    target = (!link.empty() && link[0] == '/') ? link : DirName(target) + "/" + link;
+  }
+  return target;
+}
+
+}  // namespace
+
+int FileGetAttr(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
+  int attr = 0;
+  std::string name = BaseName(path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path);
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= faHidden;
+  if (S_ISDIR(st.st_mode)) {
+    attr |= faDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    attr |= faArchive;
+  } else {
+    attr |= faSysFile;
+  }
+  if ((st.st_mode & S_IWUSR) == 0) attr |= faReadOnly;
+  return attr;
+}
+
+bool FileSetReadOnly(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return ::chmod(path.c_str(), st.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool FileClearAttributes(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool FileExists(const std::string& path) {
+  int attr = FileGetAttr(path);
+  return attr != -1 && (attr & faDirectory) == 0;
+}
+
+bool DirectoryExists(const std::string& path) {
+  int attr = FileGetAttr(path);
+  return attr != -1 && (attr & faDirectory) != 0;
+}
+
+bool CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+std::string GetCurrentDir() {
+  std::vector<char> buf(PATH_MAX + 1);
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return "/";
+  return std::string(buf.data());
+}
+
+std::string ExpandFileName(const std::string& name) {
+  if (name.empty()) return name;
+  std::string whole = name[0] == '/' ? name : GetCurrentDir() + "/" + name;
+  bool trailing = whole.size() > 1 && whole.back() == '/';
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < whole.size()) {
+    size_t j = whole.find('/', i);
+    if (j == std::string::npos) j = whole.size();
+    std::string part = whole.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const auto& part : parts) out += "/" + part;
+  if (out.empty()) return "/";
+  // A name that ended in "/", "/." or "/.." names a directory: keep its delimiter.
+  std::string last = BaseName(whole);
+  if (trailing || last == "." || last == "..") out += "/";
+  return out;
+}
+
+int32_t FileAgeStamp(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  struct tm local;
+  time_t t = st.st_mtime;
+  if (::localtime_r(&t, &local) == nullptr) return -1;
+  int year = local.tm_year + 1900;
+  if (year < 1980 || year > 2107) return -1;
+  uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) |
+                  (static_cast<uint32_t>(local.tm_mon + 1) << 5) |
+                  static_cast<uint32_t>(local.tm_mday);
+  uint32_t time = (static_cast<uint32_t>(local.tm_hour) << 11) |
+                  (static_cast<uint32_t>(local.tm_min) << 5) |
+                  static_cast<uint32_t>(local.tm_sec / 2);
+  return static_cast<int32_t>((date << 16) | time);
+}
+
+std::string ProgramDirectory() {
+  std::vector<char> buf(PATH_MAX + 1);
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), PATH_MAX);
+  if (n <= 0) return GetCurrentDir() + "/";
+  std::string exe(buf.data(), static_cast<size_t>(n));
+  return exe.substr(0, exe.find_last_of('/') + 1);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) throw FOpenError(path);
+  if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) throw FOpenError(path);
+  struct stat st;
+  if (::fstat(fd.Get(), &st) != 0) throw ReadError();
+  std::string data;
+  if (S_ISREG(st.st_mode)) data.reserve(static_cast<size_t>(st.st_size));
+  char chunk[65536];
+  for (;;) {
+    // Read straight into the buffer when its size is known; chunks otherwise.
+    if (data.capacity() > data.size()) {
+      size_t old = data.size();
+      data.resize(data.capacity());
+      ssize_t n = ::read(fd.Get(), data.data() + old, data.size() - old);
+      if (n < 0 && errno == EINTR) {
+        data.resize(old);
+        continue;
+      }
+      if (n < 0) throw ReadError();
+      data.resize(old + static_cast<size_t>(n));
+      if (n == 0) break;
+      continue;
+    }
+    ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ReadError();
+    if (n == 0) break;
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+void WriteFileReplacing(const std::string& path, std::string_view data) {
+  const std::string target = ResolveWriteTarget(path);
+  const std::string dir = DirName(target);
+  struct stat old;
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
+
+  // An unnamed temporary file vanishes by itself if the process dies before
+  // it is linked in; fall back to a named one where the file system lacks it.
+  std::string tempName;
+  int raw = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  bool unnamed = raw >= 0;
+  if (!unnamed) {
+    tempName = dir + "/." + BaseName(target) + ".wenkit-XXXXXX";
+    std::vector<char> templ(tempName.begin(), tempName.end());
+    templ.push_back('\0');
+    raw = ::mkstemp(templ.data());
+    if (raw < 0) throw FCreateError(path);
+    tempName.assign(templ.data());
+  }
+  FileDescriptor fd(raw);
+  auto fail = [&](Error error) -> Error {
+    if (!tempName.empty()) ::unlink(tempName.c_str());
+    return error;
+  };
+  ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+  if (!WriteAll(fd.Get(), data)) throw fail(WriteError());
+  if (!replacing) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd.Get(), mode & ~mask);
+  } else {
+    ::fchmod(fd.Get(), mode);
+  }
+  if (unnamed) {
+    // Link the finished file under a temporary name, then rename it over the target.
+    for (int attempt = 0; attempt < 100 && tempName.empty(); ++attempt) {
+      std::string candidate = dir + "/." + BaseName(target) + ".wenkit-" +
+                              std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      std::string procPath = "/proc/self/fd/" + std::to_string(fd.Get());
+      if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+          0) {
+        tempName = candidate;
+      } else if (errno != EEXIST) {
+        throw FCreateError(path);
+      }
+    }
+    if (tempName.empty()) throw FCreateError(path);
+  }
+  if (::close(fd.Release()) != 0) throw fail(WriteError());
+  if (::rename(tempName.c_str(), target.c_str()) != 0) throw fail(FCreateError(path));
+}
+
+}  // namespace wenkit

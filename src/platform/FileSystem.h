@@ -1,0 +1,62 @@
+#pragma once
+// File services the program leans on, in POSIX form. Paths are byte strings
+// with "/" as the one delimiter.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace wenkit {
+
+// Attribute bits, as the directory listing and the run driver test them.
+enum FileAttribute : int {
+  faReadOnly = 0x01,   // the owner write bit is clear
+  faHidden = 0x02,     // the name begins with "." (other than "." and "..")
+  faSysFile = 0x04,    // exists, but neither a regular file nor a directory
+  faVolumeID = 0x08,   // never
+  faDirectory = 0x10,  // a directory
+  faArchive = 0x20,    // every regular file
+};
+
+// The attribute bits of path, or -1 when they cannot be read (stat fails).
+int FileGetAttr(const std::string& path);
+// Sets the read-only attribute: removes every write bit. False on failure.
+bool FileSetReadOnly(const std::string& path);
+// Clears every attribute: restores the owner write bit. False on failure.
+bool FileClearAttributes(const std::string& path);
+
+// True for an existing entry that is not a directory.
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates one directory level; false when it cannot be made.
+bool CreateDir(const std::string& path);
+
+// The process's current directory, without a trailing "/" (except for "/").
+std::string GetCurrentDir();
+// The name made absolute against the current directory, "." and ".." resolved
+// and repeated "/" folded, textually (links are not resolved). A trailing "/"
+// of the name is kept.
+std::string ExpandFileName(const std::string& name);
+
+// Modification time in local time packed as MS-DOS date (high 16 bits) and
+// time (low 16 bits); -1 for a missing file, a directory, or a time outside
+// 1980..2107.
+int32_t FileAgeStamp(const std::string& path);
+
+// The directory of the running executable, links resolved, with a trailing "/".
+std::string ProgramDirectory();
+
+// Reads a whole file under a shared, non-blocking advisory lock. Raises
+// "Cannot open file %s" when it cannot be opened or is locked exclusively, and
+// "Stream read error" when reading fails.
+std::string ReadWholeFile(const std::string& path);
+
+// Replaces path with data safely: the bytes go to a temporary file in the
+// target's directory, locked exclusively while written, which is renamed over
+// the target only when complete. A failure (or a kill) leaves the old file
+// whole and no temporary file behind. A replaced file keeps its permission
+// bits; when path is a symbolic link, the file it points to is replaced.
+// Raises "Cannot create file %s" when the temporary file cannot be made or
+// renamed, "Stream write error" when writing fails.
+void WriteFileReplacing(const std::string& path, std::string_view data);
+
+}  // namespace wenkit

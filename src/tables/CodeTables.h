@@ -1,0 +1,35 @@
+#pragma once
+// The GBK/Big5 code tables, built from the STRTBL resource.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/MemoryStream.h"
+
+namespace wenkit {
+
+enum TableDirection : int { GbkToBig5 = 0, Big5ToGbk = 1 };
+
+// Entry = target code, high byte first when written.
+inline constexpr int kGbkTableSize = 32192;   // 0x8140 .. 0xFEFF
+inline constexpr int kBig5TableSize = 22720;  // 0xA140 .. 0xF9FF
+extern std::array<uint16_t, kGbkTableSize> GbkToBig5Table;
+extern std::array<uint16_t, kBig5TableSize> Big5ToGbkTable;
+
+// Fills both tables from STRTBL; a bad line prints its message to standard
+// output (even under /q) and ends the loading.
+void LoadCodeTables();
+// The same from given STRTBL bytes (for tests and tools).
+void LoadCodeTablesFrom(std::string_view strtbl);
+
+// Converts the double-byte codes of the stream in place; size unchanged, position 0.
+void TranslateDbcsStream(MemoryStream& stream, TableDirection direction);
+// The same over raw bytes.
+void TranslateDbcs(char* bytes, size_t size, TableDirection direction);
+
+std::string CodeToPair(uint16_t code);
+bool IsGbCode(uint32_t code, int mode);  // mode 0: GB2312 area, 1: GBK area
+bool IsBig5Code(uint32_t code);
+
+}  // namespace wenkit

@@ -1,25 +1,34 @@
 #pragma once
 // The settings file: "[Section]" lines and "key=value" lines below them.
-// Section and key names match without regard to ASCII case. Every write
-// rewrites the file at once (safely, see WriteFileReplacing): the key's value
-// is replaced in place, or the key is added at the end of its section, and
-// every other line stays as it was; a missing file or section is created. A
+// Section and key names match without regard to ASCII case; blanks around
+// names and values are ignored, and lines beginning with ";" are comments.
+// Every call reads the file afresh, so two objects on one file never undo
+// each other's writes. Every write rewrites the file at once (safely, see
+// WriteFileReplacing): the key's value is replaced in place, or the key is
+// added at the end of its section, and every other line stays byte for byte
+// as it was, line endings included; a missing file or section is created. A
 // value is read up to 2047 characters. A failed write raises "Unable to write
 // to %s" with the file's path.
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace wenkit {
 
 class IniFile {
  public:
+  // The longest value a read returns; longer values are cut.
+  static constexpr size_t MaxValueLength = 2047;
+
   explicit IniFile(std::string path);  // a missing file is no error
   const std::string& Path() const { return path_; }
 
   // Decimal digits with an optional sign, or hexadecimal after "$", "0x" or
-  // "0X"; a missing key, an empty or malformed value gives the default.
+  // "0X" (up to 32 bits, taken as a two's-complement pattern); a missing key,
+  // an empty or malformed value, or one outside the 32-bit range gives the
+  // default.
   int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def) const;
+  // An integer, nonzero on.
   bool ReadBool(const std::string& section, const std::string& key, bool def) const;
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& def) const;
@@ -30,9 +39,12 @@ class IniFile {
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
  private:
+  std::optional<std::string> FindValue(const std::string& section, const std::string& key) const;
+
   std::string path_;
-  std::vector<std::string> lines_;
-  std::string lineEnd_ = "\n";  // the file's own line ending is kept on rewrite
 };
+
+// The integer rule of the settings file on its own: nullopt when malformed.
+std::optional<int32_t> ParseIniInteger(const std::string& text);
 
 }  // namespace wenkit

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/FindFile.h"
+
+namespace wenkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch tree:
+//   a.txt (3 bytes)  b.txt (read-only, 5 bytes)  .h.txt (hidden)  c.dat  f.txt (FIFO)
+//   x.txt/ (directory)  sub/d.txt  sub/deeper/e.txt  .hid/g.txt
+class FindFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "findfile-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    root_ = templ;
+    Write("a.txt", "abc");
+    Write("b.txt", "bbbbb");
+    fs::permissions(root_ + "/b.txt", fs::perms::owner_write, fs::perm_options::remove);
+    Write(".h.txt", "h");
+    Write("c.dat", "c");
+    ASSERT_EQ(::mkfifo((root_ + "/f.txt").c_str(), 0600), 0);
+    fs::create_directories(root_ + "/x.txt");
+    fs::create_directories(root_ + "/sub/deeper");
+    fs::create_directories(root_ + "/.hid");
+    Write("sub/d.txt", "d");
+    Write("sub/deeper/e.txt", "e");
+    Write(".hid/g.txt", "g");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::vector<std::string> Names(std::vector<std::string> files) const {
+    for (auto& f : files) {
+      EXPECT_EQ(f.rfind(root_ + "/", 0), 0u) << f;
+      f.erase(0, root_.size() + 1);
+    }
+    return files;
+  }
+  static std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+  std::string root_;
+};
+
+TEST_F(FindFileTest, BatchAttributesListOnlyPlainFilesWithTheDirectoryPrefixed) {
+  TFindFile finder;
+  finder.Directory = root_;  // no trailing "/"
+  finder.Filter = "*.txt";
+  finder.Attributes = {ffReadOnly, ffArchive};
+  finder.Execute();
+  EXPECT_EQ(Sorted(Names(finder.Files)), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(finder.FileCount(), 2);
+  EXPECT_EQ(finder.DirectoryCount(), 0);
+  EXPECT_EQ(finder.TotalSize(), 8u);
+}
+
+TEST_F(FindFileTest, DefaultAttributesListHiddenAndSystemButNoDirectories) {
+  TFindFile finder;
+  finder.Directory = root_ + "/";
+  finder.Execute();
+  EXPECT_EQ(Sorted(Names(finder.Files)),
+            (std::vector<std::string>{".h.txt", "a.txt", "b.txt", "c.dat", "f.txt"}));
+}
+
+TEST_F(FindFileTest, DirectoriesAreListedAndCountedWhenAsked) {
+  TFindFile finder;
+  finder.Directory = root_;
+  finder.Filter = "*.txt";
+  finder.Attributes = {ffArchive, ffDirectory};
+  finder.Execute();
+  EXPECT_EQ(Sorted(Names(finder.Files)), (std::vector<std::string>{"a.txt", "b.txt", "x.txt"}));
+  EXPECT_EQ(finder.DirectoryCount(), 1);
+  EXPECT_EQ(finder.FileCount(), 2);
+}
+
+TEST_F(FindFileTest, EmptyOrMissingDirectoryListsNothingButEventsRun) {
+  for (const std::string& dir : {std::string(), root_ + "/missing"}) {
+    TFindFile finder;
+    finder.Directory = dir;
+    finder.Files = {"stale"};
+    std::vector<std::string> calls;
+    finder.BeforeExecute = [&](TFindFile& sender) {
+      EXPECT_EQ(&sender, &finder);
+      calls.push_back("before");
+    };
+    finder.AfterExecute = [&](TFindFile&) { calls.push_back("after"); };
+    finder.Execute();
+    EXPECT_TRUE(finder.Files.empty()) << dir;
+    EXPECT_EQ(calls, (std::vector<std::string>{"before", "after"}));
+  }
+}
+
+TEST_F(FindFileTest, TreeWalkIsBreadthFirstAndWalksHiddenDirectories) {
+  TFindFile finder;
+  finder.Directory = root_;
+  finder.Recurse = true;
+  finder.Filter = "*.txt";
+  finder.Attributes = {ffReadOnly, ffArchive};
+  std::vector<std::string> paths;
+  finder.OnNewPath = [&](TFindFile&, const std::string& path, bool&) { paths.push_back(path); };
+  finder.Execute();
+  std::vector<std::string> names = Names(finder.Files);
+  ASSERT_EQ(names.size(), 5u);
+  // The root's own entries come first, the second level last.
+  EXPECT_EQ(Sorted({names[0], names[1]}), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(Sorted({names[2], names[3]}), (std::vector<std::string>{".hid/g.txt", "sub/d.txt"}));
+  EXPECT_EQ(names[4], "sub/deeper/e.txt");
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.front(), root_ + "/");
+  for (const auto& p : paths) EXPECT_EQ(p.back(), '/');
+  EXPECT_EQ(paths.size(), 5u);  // root, .hid, sub, x.txt, deeper
+}
+
+TEST_F(FindFileTest, AbortStopsTheWalkAndSurvivesExecute) {
+  TFindFile finder;
+  finder.Directory = root_;
+  finder.Recurse = true;
+  finder.Filter = "*.txt";
+  finder.Attributes = {ffReadOnly, ffArchive};
+  bool clear = false;
+  finder.OnNewPath = [&](TFindFile&, const std::string& path, bool& abort) {
+    if (clear) abort = false;
+    if (path == root_ + "/sub/") abort = true;
+  };
+  finder.Execute();
+  // sub itself is not listed, nothing after it is; the root's entries stay.
+  std::vector<std::string> names = Names(finder.Files);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "a.txt"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "sub/d.txt"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "sub/deeper/e.txt"), 0);
+
+  finder.Recurse = false;
+  finder.Execute();
+  EXPECT_TRUE(finder.Files.empty()) << "the abort flag outlives Execute";
+
+  clear = true;
+  finder.Execute();
+  EXPECT_EQ(Sorted(Names(finder.Files)), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST(FindFileFilter, WildcardRules) {
+  struct Case {
+    const char* name;
+    const char* filter;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"a.txt", "*.txt", true},      {"A.TXT", "*.txt", true},   {"a.txt", "A.T?T", true},
+      {"a.txt.bak", "*.txt", false}, {"a.tx", "*.txt", false},   {"readme", "*.*", true},
+      {"a.b.c", "*.*", true},        {"readme", "read*", true},  {"readme", "r?adme", true},
+      {"readme", "r?dme", false},    {"abc", "a*b*c", true},     {"abc", "a*c*d", false},
+      {"report", "report.*", true},  {"report", "*.txt", false}, {"", "*", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesFilter(c.name, c.filter), c.matches) << c.name << " / " << c.filter;
+  }
+}
+
+}  // namespace
+}  // namespace wenkit

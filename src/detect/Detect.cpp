@@ -1,0 +1,150 @@
+#include "detect/Detect.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/Resources.h"
+#include "tables/CodeTables.h"
+
+namespace wenkit {
+namespace {
+
+constexpr size_t kUtf8SampleSize = 3006;
+// Once this much of the sample has been read without a fault, it is UTF-8.
+constexpr size_t kUtf8Enough = 3000;
+constexpr int kMaxSamples = 5120;
+constexpr size_t kFrequentCount = 144;
+
+using FrequentTable = std::array<uint16_t, kFrequentCount>;
+
+FrequentTable LoadFrequentTable(std::string_view name) {
+  const std::string_view bytes = ResourceBytes(name);
+  FrequentTable table{};
+  const size_t count = std::min(kFrequentCount, bytes.size() / 2);
+  for (size_t k = 0; k < count; ++k) {
+    table[k] = static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * k]) << 8 |
+                                     static_cast<unsigned char>(bytes[2 * k + 1]));
+  }
+  return table;
+}
+
+bool Contains(const FrequentTable& table, uint16_t code) {
+  return std::find(table.begin(), table.end(), code) != table.end();
+}
+
+inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Length of the well-formed sequence that starts with a lead byte (0x80 or
+// more) at p, 0 when there is none. Only the bytes before end are looked at.
+size_t SequenceLength(const unsigned char* p, const unsigned char* end) {
+  const size_t available = static_cast<size_t>(end - p);
+  const unsigned char lead = p[0];
+  if ((lead & 0xE0) == 0xC0) {
+    return available >= 2 && IsContinuation(p[1]) ? 2 : 0;
+  }
+  if ((lead & 0xF0) == 0xE0) {
+    return available >= 3 && IsContinuation(p[1]) && IsContinuation(p[2]) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (available < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3])) {
+      return 0;
+    }
+    const uint32_t value =
+        (lead & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+    return value >= 0x10000 && value <= 0x10FFFF ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+CodeKind DetectEncoding(MemoryStream& stream) {
+  return DetectEncoding(std::string_view(stream.Bytes()));
+}
+
+// Detection only reads, so it works on the caller's bytes instead of a copy.
+CodeKind DetectEncoding(std::string_view bytes) {
+  const CodeKind mark = DetectByteOrderMark(bytes);
+  if (mark != CodeNone) return mark;
+  if (LooksLikeUtf8(bytes)) return UTF8;
+  return DetectGbkOrBig5(bytes);
+}
+
+CodeKind DetectByteOrderMark(MemoryStream& stream) {
+  return DetectByteOrderMark(std::string_view(stream.Bytes()));
+}
+
+CodeKind DetectByteOrderMark(std::string_view bytes) {
+  if (bytes.size() < 2) return CodeNone;
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  const auto b1 = static_cast<unsigned char>(bytes[1]);
+  if (b0 == 0xFF && b1 == 0xFE) return ULE;
+  if (b0 == 0xFE && b1 == 0xFF) return UBE;
+  if (b0 == 0xEF && b1 == 0xBB && bytes.size() >= 3 &&
+      static_cast<unsigned char>(bytes[2]) == 0xBF) {
+    return UTF8;
+  }
+  return CodeNone;
+}
+
+bool LooksLikeUtf8(MemoryStream& stream) {
+  std::string_view rest(stream.Bytes());
+  rest.remove_prefix(std::min(stream.Position(), rest.size()));
+  const bool verdict = LooksLikeUtf8(rest);
+  stream.Seek(0);
+  return verdict;
+}
+
+// A sequence that starts inside the sample but runs past it is judged by the
+// bytes that follow it in the buffer; one cut short by the buffer's end is a fault.
+bool LooksLikeUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* end = p + bytes.size();
+  const size_t sampleSize = std::min(bytes.size(), kUtf8SampleSize);
+  bool verdict = false;
+  size_t position = 0;
+  while (position < sampleSize) {
+    if (p[position] < 0x80) {
+      ++position;
+      continue;
+    }
+    const size_t length = SequenceLength(p + position, end);
+    if (length == 0) return false;
+    verdict = true;
+    position += length;
+    if (position > kUtf8Enough) return true;
+  }
+  return verdict;
+}
+
+CodeKind DetectGbkOrBig5(std::string_view bytes) {
+  const FrequentTable big5Frequent = LoadFrequentTable("TESTTBL1");
+  const FrequentTable gbkFrequent = LoadFrequentTable("TESTTBL2");
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  int big5Matches = 0;
+  int gbkMatches = 0;
+  int outsideGb2312 = 0;
+  int samples = 0;
+  size_t i = 0;
+  while (i + 1 < size) {
+    if (p[i] < 0x81) {
+      ++i;  // a single-byte character; the next pair starts right after it
+      continue;
+    }
+    const auto code = static_cast<uint16_t>(p[i] << 8 | p[i + 1]);
+    i += 2;
+    if (Contains(big5Frequent, code)) ++big5Matches;
+    if (Contains(gbkFrequent, code)) ++gbkMatches;
+    if (!IsGbCode(code, 0)) ++outsideGb2312;
+    if (++samples > kMaxSamples) break;
+  }
+  if (samples == 0) return CodeNone;
+  if (gbkMatches > big5Matches) return GBK;
+  if (big5Matches > gbkMatches) return BIG5;
+  // A tie: Big5 text uses trail bytes below 0xA1 that GB2312 never does.
+  return 100 * outsideGb2312 > 4 * samples ? BIG5 : GBK;
+}
+
+}  // namespace wenkit

@@ -1,0 +1,125 @@
+#include "tables/CodeTables.h"
+
+#include <string>
+
+#include "platform/Console.h"
+#include "platform/Resources.h"
+
+namespace wenkit {
+
+std::array<uint16_t, kGbkTableSize> GbkToBig5Table{};
+std::array<uint16_t, kBig5TableSize> Big5ToGbkTable{};
+
+namespace {
+
+constexpr uint16_t kGbkBase = 0x8140;
+constexpr uint16_t kGbkLast = 0xFEFE;
+constexpr uint16_t kBig5Base = 0xA140;
+constexpr uint16_t kBig5Last = 0xF9FE;
+// The white square of each code page: what a character without a counterpart becomes.
+constexpr uint16_t kBig5WhiteSquare = 0xA1BC;
+constexpr uint16_t kGbkWhiteSquare = 0xA1F5;
+
+uint16_t CodeAt(std::string_view line, size_t offset) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(line[offset]) << 8 |
+                               static_cast<unsigned char>(line[offset + 1]));
+}
+
+// Loads one line; false (after printing why) when the line is bad.
+bool LoadLine(std::string_view line, int lineNumber) {
+  if (line.size() < 2 || !IsGbCode(CodeAt(line, 0), 1)) {
+    WriteConsoleLine("Invalid GBK code in line " + std::to_string(lineNumber));
+    return false;
+  }
+  const uint16_t gbk = CodeAt(line, 0);
+  // A trailing odd byte is ignored.
+  const size_t big5Count = line.size() / 2 - 1;
+  for (size_t j = 0; j < big5Count; ++j) {
+    const uint16_t big5 = CodeAt(line, 2 + 2 * j);
+    if (!IsBig5Code(big5)) {
+      WriteConsoleLine("Invalid Big5 code in line " + std::to_string(lineNumber));
+      return false;
+    }
+    Big5ToGbkTable[big5 - kBig5Base] = gbk;
+  }
+  // A line without Big5 codes names no preferred form, so the entry keeps what it had.
+  if (big5Count > 0) GbkToBig5Table[gbk - kGbkBase] = CodeAt(line, 2);
+  return true;
+}
+
+inline void StorePair(unsigned char* at, uint16_t code) {
+  at[0] = static_cast<unsigned char>(code >> 8);
+  at[1] = static_cast<unsigned char>(code);
+}
+
+}  // namespace
+
+void LoadCodeTables() { LoadCodeTablesFrom(ResourceBytes("STRTBL")); }
+
+void LoadCodeTablesFrom(std::string_view strtbl) {
+  GbkToBig5Table.fill(kBig5WhiteSquare);
+  Big5ToGbkTable.fill(kGbkWhiteSquare);
+  int lineNumber = 0;
+  size_t start = 0;
+  while (start < strtbl.size()) {
+    size_t end = strtbl.find('\n', start);
+    if (end == std::string_view::npos) end = strtbl.size();
+    if (!LoadLine(strtbl.substr(start, end - start), lineNumber)) return;
+    ++lineNumber;
+    start = end + 1;
+  }
+}
+
+void TranslateDbcs(char* bytes, size_t size, TableDirection direction) {
+  uint16_t first, last, fallback;
+  const uint16_t* table;
+  if (direction == GbkToBig5) {
+    first = kGbkBase, last = kGbkLast, fallback = kBig5WhiteSquare;
+    table = GbkToBig5Table.data();
+  } else if (direction == Big5ToGbk) {
+    first = kBig5Base, last = kBig5Last, fallback = kGbkWhiteSquare;
+    table = Big5ToGbkTable.data();
+  } else {
+    return;  // an unknown direction passes every pair over unchanged
+  }
+  auto* p = reinterpret_cast<unsigned char*>(bytes);
+  const size_t pairEnd = size == 0 ? 0 : size - 1;  // a pair needs a byte after its lead
+  size_t i = 0;
+  while (i < pairEnd) {
+    const unsigned lead = p[i];
+    if (lead < 0x81) {
+      ++i;
+      continue;
+    }
+    // Any byte after a lead is its trail, even a line feed: only the bounds are tested.
+    const unsigned code = lead << 8 | p[i + 1];
+    StorePair(p + i, code >= first && code <= last ? table[code - first] : fallback);
+    i += 2;
+  }
+}
+
+void TranslateDbcsStream(MemoryStream& stream, TableDirection direction) {
+  std::string& bytes = stream.Bytes();
+  TranslateDbcs(bytes.data(), bytes.size(), direction);
+  stream.Seek(0);
+}
+
+std::string CodeToPair(uint16_t code) {
+  return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
+bool IsGbCode(uint32_t code, int mode) {
+  const uint32_t low = code & 0xFF;
+  switch (mode) {
+    case 0:
+      return code >= 0xA1A1 && code <= 0xF7FE && low >= 0xA1;
+    case 1:
+      return code >= 0x8140 && code <= 0xFEFE && low >= 0x40;
+    default:
+      return false;
+  }
+}
+
+bool IsBig5Code(uint32_t code) { return code >= 0xA140 && code <= 0xF9FE && (code & 0xFF) >= 0x40; }
+
+}  // namespace wenkit

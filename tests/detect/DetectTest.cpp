@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "detect/Detect.h"
+
+namespace wenkit {
+namespace {
+
+std::string Repeat(const std::string& unit, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += unit;
+  return out;
+}
+
+const std::string kAscii3006 = std::string(3006, 'a');
+
+TEST(DetectByteOrderMark, Marks) {
+  struct Case {
+    std::string bytes;
+    CodeKind expected;
+  };
+  const Case cases[] = {
+      {"", CodeNone},         {"\xFF", CodeNone},
+      {"\xFF\xFE", ULE},      {std::string("\xFF\xFE\0\0", 4), ULE},
+      {"\xFE\xFF", UBE},      {"\xEF\xBB\xBF", UTF8},
+      {"\xEF\xBB", CodeNone}, {"\xEF\xBB\x41", CodeNone},
+      {"\xFE\xFE", CodeNone}, {"ab", CodeNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(DetectByteOrderMark(c.bytes), c.expected);
+  }
+}
+
+TEST(LooksLikeUtf8, Sequences) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", false},
+      {"ascii only", "plain text\n", false},
+      {"one two-byte sequence", "caf\xC3\xA9!", true},
+      {"three-byte sequences", "\xE4\xB8\xAD\xE6\x96\x87", true},
+      {"four-byte sequence",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       true},
+      {"four-byte at the top", "\xF4\x8F\xBF\xBF", true},
+      {"four-byte below U+10000", "\xF0\x8F\xBF\xBF", false},
+      {"four-byte above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"lead of five bytes", "\xF8\x88\x80\x80\x80", false},
+      {"lead F5", "\xF5\x80\x80\x80", false},
+      {"stray continuation", "ab\x80", false},
+      {"lead without continuation", "\xC3\x41", false},
+      {"three-byte lead cut short", "\xE4\xB8\x41", false},
+      {"four-byte lead cut short", "\xF0\x9F\x98\x41", false},
+      {"bad byte after good ones", "\xC3\xA9\xE4\xB8\xAD\xFF", false},
+      {"ends inside a sequence", "\xE4\xB8\xAD\xE4\xB8", false},
+      {"gbk text", "\xC4\xE3\xBA\xC3", false},
+      // Enough good sequences settle it before a later fault is reached.
+      {"fault after 3000 bytes of sequences", Repeat("\xE4\xB8\xAD", 1001) + "\xFF", true},
+      {"fault after ascii and a sequence past 3000", std::string(2999, 'a') + "\xC3\xA9\xFF", true},
+      {"fault inside the sample after ascii", std::string(3000, 'a') + "\xFF", false},
+      {"fault past the sample", kAscii3006 + "\xFF", false},
+      {"sequence past the sample", kAscii3006 + "\xC3\xA9", false},
+      // A sequence that starts in the sample is judged by the bytes after it.
+      {"sequence straddling the sample's end", std::string(3005, 'a') + "\xC3\xA9", true},
+      {"bad sequence straddling the end", std::string(3005, 'a') + "\xC3\x41", false},
+      {"four-byte straddling the end", std::string(3004, 'a') + "\xF0\x9F\x98\x80", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LooksLikeUtf8(c.bytes), c.expected);
+  }
+}
+
+TEST(LooksLikeUtf8, StreamFormReadsFromThePositionAndRewinds) {
+  MemoryStream stream;
+  stream.Assign(
+      "\xFF"
+      "abc\xC3\xA9");
+  stream.Seek(1);
+  EXPECT_TRUE(LooksLikeUtf8(stream));
+  EXPECT_EQ(stream.Position(), 0u);
+  EXPECT_FALSE(LooksLikeUtf8(stream));
+  EXPECT_EQ(stream.Position(), 0u);
+}
+
+// Codes used below: 0xC4E3 (GBK of a frequent character), 0xA741 (Big5 of the
+// same), 0xB0A1 (GB2312, in neither table), 0x8140 (outside GB2312, in
+// neither table).
+TEST(DetectGbkOrBig5, Statistics) {
+  const std::string gbkFrequent = "\xC4\xE3";
+  const std::string big5Frequent = "\xA7\x41";
+  const std::string inside = "\xB0\xA1";
+  const std::string outside = "\x81\x40";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    CodeKind expected;
+  };
+  const std::vector<Case> cases = {
+      {"no double-byte code", "ascii only\x80", CodeNone},
+      {"lone lead at the end", "abc\xC4", CodeNone},
+      {"more gbk matches", "x" + gbkFrequent + big5Frequent + gbkFrequent, GBK},
+      {"more big5 matches", big5Frequent + big5Frequent + gbkFrequent, BIG5},
+      {"no match, all in gb2312", Repeat(inside, 10), GBK},
+      {"tie at exactly 4 percent", Repeat(inside, 24) + outside, GBK},
+      {"tie just above 4 percent", Repeat(inside, 23) + outside, BIG5},
+      {"equal matches, one of two outside", gbkFrequent + big5Frequent, BIG5},
+      // Only the first 5121 samples count.
+      {"matches after the last sample", Repeat(inside, 5121) + Repeat(big5Frequent, 50), GBK},
+      {"match on the last sample", Repeat(inside, 5120) + big5Frequent, BIG5},
+      // Single bytes are skipped one at a time, so a lone lead takes the next
+      // byte as its trail and hides the code that follows.
+      {"ascii before a code", "A" + big5Frequent, BIG5},
+      {"lone lead before a code", "\xB0" + big5Frequent + "A", GBK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DetectGbkOrBig5(c.bytes), c.expected);
+  }
+}
+
+TEST(DetectEncoding, OrderOfTests) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    CodeKind expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", CodeNone},
+      {"one ascii byte", "a", CodeNone},
+      {"pure ascii", "hello\r\nworld\r\n", CodeNone},
+      {"utf-16le mark",
+       "\xFF\xFE"
+       "a\0",
+       ULE},
+      {"utf-16be mark", std::string("\xFE\xFF\0a", 4), UBE},
+      {"utf-8 mark before invalid bytes", "\xEF\xBB\xBF\xC4\xE3\xFF", UTF8},
+      {"half a utf-8 mark, then gbk", "\xEF\xBB\xC4\xE3", GBK},
+      {"utf-8 without mark", "text \xE4\xBD\xA0\xE5\xA5\xBD", UTF8},
+      {"one two-byte sequence in ascii", "caf\xC3\xA9 au lait", UTF8},
+      {"gbk text", "\xC4\xE3\xBA\xC3\xA3\xAC", GBK},
+      {"big5 text", "\xA7\x41\xA6\x6E\xA1\x41", BIG5},
+      // Past an ASCII start the later sequences are counted as pairs.
+      {"utf-8 after 3006 ascii bytes", kAscii3006 + "\xE4\xBD\xA0", GBK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryStream stream;
+    stream.Assign(c.bytes);
+    EXPECT_EQ(DetectEncoding(stream), c.expected);
+    EXPECT_EQ(stream.Bytes(), c.bytes);
+  }
+}
+
+}  // namespace
+}  // namespace wenkit

@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""Writes the detection tables resources/TESTTBL1 and resources/TESTTBL2.
+
+Each holds 144 double-byte codes, high byte first (288 bytes): the same
+frequent characters (and common full-width punctuation) in their Big5 form
+(TESTTBL1) and in their GBK form (TESTTBL2), entry for entry. Detection
+counts how often a text's codes fall among them in either form.
+
+Inputs: none (the codes are listed below).
+Run from the repository root:  python3 tools/gen_testtbl.py
+"""
+
+import pathlib
+
+BIG5 = """
+    A141 A147 A143 A149 A148 A741 A8BA A4E2 A477 A6CA A464 B773 A4BA A57E A7DA B54C
+    A575 ADB1 A5FD ABDC A5CE AABA A440 A4A3 A670 A662 A448 A6B3 A4A4 B77C AC4F B0EA
+    ACB0 A46A A451 A548 A558 A4E9 A6E6 AEC9 A457 A9F3 A5AB A578 A447 AAF8 A4A7 A5C1
+    B77E A454 AB65 A6A8 A54C ABE1 A4CE A6D3 ADFB B14E B9EF A4C0 AA6B A475 B56F AAED
+    A8D3 A9D2 A4AD A5CD A569 A65D A446 AD6E A455 A5D1 A8C6 BB50 A57C AFE0 A45D A740
+    A544 B27A B36F B0AA A4D1 A6B9 A668 AE61 A977 A57E AACC A5DC A15D A15E A453 A542
+    A54F A656 A4DF A97C B0B5 A740 A8CC ADD3 A7E4 A769 A96C A8C7 ADAB B458 AABE B16F
+    A4BD A6DB A5BF A140 AABD A549 A650 AD50 AF53 B065 B068 B74E BEC7 A4E5 BBA1 A853
+    ACDD B4A3 A470 A46C A568 AB48 B3B9 B944 B54D B27B A94D B24D A6EC B867 B67D A641
+"""
+
+GBK = """
+    A3AC A3BA A1A3 A3A1 A3BF C4E3 C4C7 CAD6 D2D1 B0D9 C7A7 D0C2 C4DA CDE2 CED2 CEDE
+    D6BB C3E6 CFC8 BADC D3C3 B5C4 D2BB B2BB C8E7 D4DA C8CB D3D0 D6D0 BBE1 CAC7 B9FA
+    CEAA B4F3 CAAE D2D4 B3F6 C8D5 D0D0 CAB1 C9CF D3DA CAD0 CCA8 B6FE B3A4 D6AE C3F1
+    D2B5 C8FD C7B0 B3C9 CBFB BAF3 BCB0 B6F8 D4B1 BDAB B6D4 B7D6 B7A8 B9A4 B7A2 B1ED
+    C0B4 CBF9 CEE5 C9FA BFC9 D2F2 C1CB D2AA CFC2 D3C9 CAC2 D3EB CBC4 C4DC D2B2 D7F7
+    D6F7 C0ED D5E2 B8DF CCEC B4CB B6E0 BCD2 B6A8 CDE2 D5DF CABE A3A8 A3A9 D3D6 C7D2
+    C1EE CFF2 D0C4 C9D0 D7F6 D7F7 D2C0 B8F6 D5D2 B8E6 CABC D0A9 D6D8 BCB8 D6AA B5C3
+    B9AB D7D4 D5FD A1A1 D6B1 B8B6 CDAC D6C2 CCD8 CBCD CDCB D2E2 D1A7 CEC4 CBB5 C3BB
+    BFB4 CCE1 D0A1 D7D3 C8A5 D0C5 D5C2 B5C0 C8BB CFD6 BACD C7E5 CEBB BEAD BFAA D4D9
+"""
+
+
+def write_table(path, listing):
+    codes = [int(word, 16) for word in listing.split()]
+    assert len(codes) == 144, path
+    path.write_bytes(b"".join(code.to_bytes(2, "big") for code in codes))
+
+
+def main():
+    resources = pathlib.Path(__file__).resolve().parent.parent / "resources"
+    write_table(resources / "TESTTBL1", BIG5)
+    write_table(resources / "TESTTBL2", GBK)
+
+
+if __name__ == "__main__":
+    main()

@@ -4,6 +4,7 @@
 // represent (each surrogate half too) encodes to one "?", so a round trip
 // keeps the number of units.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,13 @@ namespace wenkit {
 // True for 936 and 950 when their table is present.
 bool IsValidCodePage(int codePage);
 
+// Both raise std::invalid_argument for a code page other than 936 and 950.
 std::u16string CodePageToUtf16(std::string_view bytes, int codePage);
 std::string Utf16ToCodePage(std::u16string_view text, int codePage);
+
+// Raw-buffer forms for the hot paths. Decoding writes at most one unit per
+// byte, encoding at most two bytes per unit; both return the count written.
+size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage);
+size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int codePage);
 
 }  // namespace wenkit

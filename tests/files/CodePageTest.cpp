@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "files/CodePage.h"
+
+#ifdef WENKIT_HAVE_ICU
+#include <unicode/ucnv.h>
+#include <unicode/uset.h>
+#endif
+
+namespace wenkit {
+namespace {
+
+constexpr int kCodePages[] = {936, 950};
+
+bool IsLead(int b) { return b >= 0x81 && b <= 0xFE; }
+bool CanBeTrail(int b) { return b >= 0x40 && b != 0x7F && b != 0xFF; }
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// Every code the table defines, found by decoding each byte and pair alone:
+// (code, unit), code = byte or lead * 256 + trail.
+std::vector<std::pair<int, char16_t>> DefinedCodes(int codePage) {
+  std::vector<std::pair<int, char16_t>> codes;
+  for (int b = 0; b < 256; ++b) {
+    if (IsLead(b)) {
+      for (int trail = 0x40; trail < 0xFF; ++trail) {
+        std::u16string u = CodePageToUtf16(Bytes({b, trail}), codePage);
+        if (u.size() == 1 && u[0] != u'?') codes.emplace_back(b << 8 | trail, u[0]);
+      }
+    } else {
+      std::u16string u = CodePageToUtf16(Bytes({b}), codePage);
+      if (u.size() == 1 && (u[0] != u'?' || b == '?')) codes.emplace_back(b, u[0]);
+    }
+  }
+  return codes;
+}
+
+std::string CodeBytes(int code) {
+  return code < 0x100 ? Bytes({code}) : Bytes({code >> 8, code & 0xFF});
+}
+
+TEST(CodePage, ValidCodePages) {
+  EXPECT_TRUE(IsValidCodePage(936));
+  EXPECT_TRUE(IsValidCodePage(950));
+  for (int other : {0, 437, 1252, 65001}) EXPECT_FALSE(IsValidCodePage(other)) << other;
+  EXPECT_THROW(CodePageToUtf16("a", 1252), std::invalid_argument);
+  EXPECT_THROW(Utf16ToCodePage(u"a", 1252), std::invalid_argument);
+}
+
+TEST(CodePage, AsciiMapsToItself) {
+  std::string bytes;
+  std::u16string units;
+  for (int c = 0; c < 0x80; ++c) {
+    bytes.push_back(static_cast<char>(c));
+    units.push_back(static_cast<char16_t>(c));
+  }
+  for (int cp : kCodePages) {
+    EXPECT_EQ(CodePageToUtf16(bytes, cp), units) << cp;
+    EXPECT_EQ(Utf16ToCodePage(units, cp), bytes) << cp;
+  }
+}
+
+// Decoding rules for bytes the table does not define, and the single bytes
+// that are no characters.
+TEST(CodePage, DecodesMalformedInputToQuestionMarks) {
+  struct Case {
+    int codePage;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {936, "", u""},
+      {936, Bytes({0xB0, 0xA1}), u"啊"},
+      {936, Bytes({0x80}), u"€"},
+      {936, Bytes({0xFF}), u"?"},
+      {950, Bytes({0x80}), u"?"},
+      {950, Bytes({0xFF}), u"?"},
+      {950, Bytes({0xB8, 0x55}), u"萬"},
+      // A lead at the end, or before a byte that cannot be a trail: "?" for
+      // the lead, and the next byte is read afresh.
+      {936, Bytes({'a', 0xB0}), u"a?"},
+      {936, Bytes({0xB0, 0x30, 0xB0, 0xA1}), u"?0啊"},
+      {936, Bytes({0xB0, 0x7F}), u"?\x7F"},
+      {936, Bytes({0xB0, 0xFF}), u"??"},
+      {950, Bytes({0xB0, 0x0A}), u"?\n"},
+      {950, Bytes({0xA4, 0x57, 0xA4}), u"上?"},
+      // An undefined pair whose second byte can be a trail is one "?".
+      {950, Bytes({0x81, 0x80, 'x'}), u"?x"},
+      {950, Bytes({0xFE, 0xA0}), u"?"},
+      // NUL passes through like any other byte.
+      {936, Bytes({'a', 0, 'b'}), std::u16string(u"a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CodePageToUtf16(c.bytes, c.codePage), c.text)
+        << c.codePage << " case of " << c.bytes.size() << " bytes";
+  }
+}
+
+TEST(CodePage, EncodesUnrepresentableUnitsToOneQuestionMarkEach) {
+  struct Case {
+    int codePage;
+    std::u16string text;
+    std::string bytes;
+  } cases[] = {
+      {936, u"", ""},
+      {936, u"啊a€", Bytes({0xB0, 0xA1, 'a', 0x80})},
+      {950, u"萬€", Bytes({0xB8, 0x55, 0xA3, 0xE1})},
+      {950, u"这", "?"},  // a simplified form absent from Big5
+      {936, u"\U00020000", "??"},
+      {950, u"\U00020000", "??"},
+      {936, std::u16string(1, char16_t{0xD800}) + u"x", "?x"},
+      {936, std::u16string(u"\0", 1), std::string("\0", 1)},
+      {936, u"\uFFFF\uFFFE", "??"},
+      {950, u"\u0080", "?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf16ToCodePage(c.text, c.codePage), c.bytes)
+        << c.codePage << " case of " << c.text.size() << " units";
+  }
+}
+
+// Defined characters and defined codes survive a round trip in both orders.
+TEST(CodePage, DefinedCharactersRoundTrip) {
+  for (int cp : kCodePages) {
+    auto codes = DefinedCodes(cp);
+    EXPECT_GT(codes.size(), 19000u) << cp;
+    std::set<char16_t> seen;
+    for (auto [code, unit] : codes) {
+      EXPECT_TRUE(seen.insert(unit).second) << cp << " unit defined twice: " << int(unit);
+      EXPECT_EQ(Utf16ToCodePage(std::u16string(1, unit), cp), CodeBytes(code))
+          << cp << " code " << std::hex << code;
+      EXPECT_FALSE(unit < 0x20 && code >= 0x80) << cp << " control from " << std::hex << code;
+    }
+  }
+}
+
+// Every unit, encoded and decoded again, comes back one unit for one unit: as
+// itself when the code page represents it, otherwise as "?".
+TEST(CodePage, RoundTripOfEveryUnitKeepsItsLength) {
+  std::u16string all;
+  for (int u = 0; u < 0x10000; ++u) all.push_back(static_cast<char16_t>(u));
+  for (int cp : kCodePages) {
+    std::u16string back = CodePageToUtf16(Utf16ToCodePage(all, cp), cp);
+    ASSERT_EQ(back.size(), all.size()) << cp;
+    for (size_t i = 0; i < all.size(); ++i) {
+      bool representable = all[i] == u'?' || Utf16ToCodePage(all.substr(i, 1), cp) != "?";
+      EXPECT_EQ(back[i], representable ? all[i] : u'?') << cp << " unit " << std::hex << i;
+    }
+  }
+}
+
+// Mixed text through the raw-buffer forms, with ASCII runs long enough for
+// the fast path and breaks inside them.
+TEST(CodePage, RawBuffersAgreeWithStringForms) {
+  std::u16string text;
+  for (int i = 0; i < 50; ++i) text += u"<p class=\"x\">萬一 abcdefgh 啊\U00020000?</p>\n";
+  for (int cp : kCodePages) {
+    std::string bytes = Utf16ToCodePage(text, cp);
+    std::vector<uint8_t> encoded(text.size() * 2);
+    size_t n = CodePageEncode(text.data(), text.size(), encoded.data(), cp);
+    EXPECT_EQ(std::string(encoded.begin(), encoded.begin() + n), bytes) << cp;
+    std::vector<char16_t> decoded(bytes.size());
+    size_t m = CodePageDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                              decoded.data(), cp);
+    std::u16string back(decoded.begin(), decoded.begin() + m);
+    EXPECT_EQ(back.size(), text.size()) << cp;
+    EXPECT_EQ(back, CodePageToUtf16(bytes, cp)) << cp;
+  }
+}
+
+#ifdef WENKIT_HAVE_ICU
+// ICU's converters as the independent reference: a mapping counts when ICU
+// decodes the bytes to a unit that it encodes back to the same bytes.
+class IcuCodePage {
+ public:
+  explicit IcuCodePage(int codePage) {
+    UErrorCode status = U_ZERO_ERROR;
+    conv_ = ucnv_open(codePage == 936 ? "windows-936-2000" : "windows-950-2000", &status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    set_ = uset_openEmpty();
+    ucnv_getUnicodeSet(conv_, set_, UCNV_ROUNDTRIP_SET, &status);
+    EXPECT_TRUE(U_SUCCESS(status));
+  }
+  ~IcuCodePage() {
+    uset_close(set_);
+    ucnv_close(conv_);
+  }
+  IcuCodePage(const IcuCodePage&) = delete;
+  IcuCodePage& operator=(const IcuCodePage&) = delete;
+
+  std::u16string Decode(const std::string& bytes) {
+    UChar buf[8];
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_resetToUnicode(conv_);
+    int32_t n =
+        ucnv_toUChars(conv_, buf, 8, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    return U_SUCCESS(status) ? std::u16string(buf, buf + n) : std::u16string();
+  }
+  std::string Encode(char16_t unit) {
+    char buf[8];
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(conv_);
+    UChar u = unit;
+    int32_t n = ucnv_fromUChars(conv_, buf, 8, &u, 1, &status);
+    return U_SUCCESS(status) ? std::string(buf, n) : std::string();
+  }
+  bool RoundTrips(char16_t unit) { return uset_contains(set_, unit); }
+  // The round-trip unit of these bytes, or "?" when they have none.
+  char16_t Expected(const std::string& bytes) {
+    std::u16string u = Decode(bytes);
+    return u.size() == 1 && RoundTrips(u[0]) && Encode(u[0]) == bytes ? u[0] : u'?';
+  }
+
+ private:
+  UConverter* conv_ = nullptr;
+  USet* set_ = nullptr;
+};
+
+// Single bytes that the tables take as no character, though ICU maps them.
+bool NoCharacterByte(int codePage, int b) { return b == 0xFF || (codePage == 950 && b == 0x80); }
+
+TEST(CodePageIcu, EveryByteAndPairDecodesAsIcuDoes) {
+  for (int cp : kCodePages) {
+    IcuCodePage icu(cp);
+    auto expectedSingle = [&](int b) -> std::u16string {
+      if (IsLead(b) || NoCharacterByte(cp, b)) return u"?";
+      return std::u16string(1, icu.Expected(Bytes({b})));
+    };
+    int mismatches = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (!IsLead(b)) {
+        mismatches += CodePageToUtf16(Bytes({b}), cp) != expectedSingle(b);
+        continue;
+      }
+      for (int trail = 0; trail < 256; ++trail) {
+        std::string pair = Bytes({b, trail});
+        std::u16string expected(1, u'?');
+        if (CanBeTrail(trail)) {
+          expected[0] = icu.Expected(pair);
+        } else {
+          expected += expectedSingle(trail);
+        }
+        std::u16string got = CodePageToUtf16(pair, cp);
+        if (got != expected && ++mismatches <= 10) {
+          ADD_FAILURE() << cp << " pair " << std::hex << (b << 8 | trail) << " gives "
+                        << (got.empty() ? -1 : int(got[0])) << ", ICU " << int(expected[0]);
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << cp;
+  }
+}
+
+TEST(CodePageIcu, EveryUnitEncodesAsIcuDoes) {
+  for (int cp : kCodePages) {
+    IcuCodePage icu(cp);
+    int mismatches = 0;
+    int defined = 0;
+    for (int u = 0; u < 0x10000; ++u) {
+      char16_t unit = static_cast<char16_t>(u);
+      std::string expected = "?";
+      if (icu.RoundTrips(unit)) {
+        std::string bytes = icu.Encode(unit);
+        if (!(bytes.size() == 1 && NoCharacterByte(cp, static_cast<uint8_t>(bytes[0])))) {
+          expected = bytes;
+          ++defined;
+        }
+      }
+      uint8_t out[2];
+      std::string got(reinterpret_cast<char*>(out), CodePageEncode(&unit, 1, out, cp));
+      if (got != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << cp << " unit " << std::hex << u << " gives " << got.size() << " bytes";
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << cp;
+    EXPECT_GT(defined, 19000) << cp;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace wenkit

@@ -1,0 +1,93 @@
+#include "files/PathNames.h"
+
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+
+namespace wenkit {
+namespace {
+
+// Delimiters are found by a plain backward byte search. In GBK, Big5 and
+// UTF-8 alike no byte of a multi-byte character has the value of "/" or
+// ".", so a trail byte can never be taken for one.
+size_t LastDelimiter(std::string_view path) { return path.find_last_of('/'); }
+
+constexpr std::string_view kForbiddenNameChars = "<>\"[]|";
+
+}  // namespace
+
+std::string ExtractFileDir(const std::string& path) {
+  size_t slash = LastDelimiter(path);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ExtractFileName(const std::string& path) {
+  size_t slash = LastDelimiter(path);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+  size_t mark = path.find_last_of("./");
+  return (mark != std::string::npos && path[mark] == '.') ? path.substr(mark) : std::string();
+}
+
+bool ContainsAnyChar(std::string_view text, std::string_view set) {
+  return text.find_first_of(set) != std::string_view::npos;
+}
+
+bool IsValidFileName(const std::string& name) {
+  return !name.empty() && !ContainsAnyChar(name, kForbiddenNameChars) &&
+         ExtractFileName(name) != ".";
+}
+
+bool IsExistingDirectory(const std::string& path) {
+  int attr = FileGetAttr(path);
+  return attr != -1 && (attr & faDirectory) != 0;
+}
+
+bool CreateDirectoryChain(const std::string& path) {
+  if (path.empty()) throw Error("EInOutError", "Cannot create dir: " + path);
+  std::string dir = path;
+  if (dir.back() == '/') dir.pop_back();
+  // The root plays the part of a drive: it always exists.
+  if (dir.empty() || IsExistingDirectory(dir)) return true;
+  std::string parent = ExtractFileDir(dir);
+  if (parent == dir) return true;
+  // A relative name's top level lies in the current directory, which exists.
+  if (!parent.empty() && !CreateDirectoryChain(parent)) return false;
+  return CreateDir(dir);
+}
+
+std::string OutputNameFromPattern(const std::string& source, const std::string& pattern) {
+  // Positional wildcard fill: "?" takes the source's byte at the same
+  // position, "*" the rest of the source from there, and ends the walk.
+  auto fill = [](const std::string& mask, const std::string& from) {
+    if (!ContainsAnyChar(mask, "*?")) return mask;
+    std::string out;
+    out.reserve(mask.size() + from.size());
+    for (size_t i = 0; i < mask.size(); ++i) {
+      if (mask[i] == '*') {
+        if (i < from.size()) out.append(from, i, std::string::npos);
+        break;
+      }
+      if (mask[i] == '?') {
+        if (i < from.size()) out += from[i];
+      } else {
+        out += mask[i];
+      }
+    }
+    return out;
+  };
+
+  const std::string sourceName = ExtractFileName(source);
+  const std::string patternName = ExtractFileName(pattern);
+  const std::string pext = patternName == "*" ? ".*" : ExtractFileExt(patternName);
+  return ExtractFileDir(pattern) + fill(StripExtension(patternName), StripExtension(sourceName)) +
+         fill(pext, ExtractFileExt(sourceName));
+}
+
+std::string StripExtension(const std::string& path) {
+  size_t mark = path.find_last_of("./");
+  return (mark != std::string::npos && path[mark] == '.') ? path.substr(0, mark) : path;
+}
+
+}  // namespace wenkit

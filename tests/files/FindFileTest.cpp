@@ -2,13 +2,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "files/FindFile.h"
+#include "support/TempDir.h"
 
 namespace wenkit {
 namespace {
@@ -21,9 +20,6 @@ namespace fs = std::filesystem;
 class FindFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "findfile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    root_ = templ;
     Write("a.txt", "abc");
     Write("b.txt", "bbbbb");
     fs::permissions(root_ + "/b.txt", fs::perms::owner_write, fs::perm_options::remove);
@@ -37,10 +33,8 @@ class FindFileTest : public ::testing::Test {
     Write("sub/deeper/e.txt", "e");
     Write(".hid/g.txt", "g");
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
+    test::WriteFile(root_ + "/" + name, bytes);
   }
   std::vector<std::string> Names(std::vector<std::string> files) const {
     for (auto& f : files) {
@@ -54,7 +48,8 @@ class FindFileTest : public ::testing::Test {
     return v;
   }
 
-  std::string root_;
+  test::TempDir temp_;
+  const std::string root_ = temp_.Path();
 };
 
 TEST_F(FindFileTest, BatchAttributesListOnlyPlainFilesWithTheDirectoryPrefixed) {

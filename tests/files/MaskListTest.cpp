@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "files/MaskList.h"
 #include "files/MasksEx.h"
 #include "platform/Error.h"
+#include "support/TempDir.h"
 
 namespace wenkit {
 namespace {
@@ -41,22 +40,16 @@ TEST(ParseMaskList, SplitsOnCommasLowerCasesAndKeepsInnerEmptyItems) {
 
 class MaskListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "masklist-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
   void TearDown() override {
     IgnoreList.clear();
     HtmlTypeList.clear();
-    fs::remove_all(dir_);
   }
   std::string Write(const std::string& name, const std::string& bytes) {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    test::WriteFile(temp_ / name, bytes);
+    return temp_ / name;
   }
-  std::string dir_;
+  test::TempDir temp_;
+  const std::string dir_ = temp_.Path();
 };
 
 TEST_F(MaskListTest, IgnoredNamesUnderTheDefaultList) {

@@ -12,16 +12,22 @@
 namespace wenkit {
 
 // Decodes count bytes into out (room for count units); returns the number of
-// bytes written to out (twice the units).
+// bytes written to out (twice the units). Continuation bytes are not checked
+// and overlong forms are accepted; a well-formed four-byte sequence gives the
+// surrogate pair of its code point; a sequence cut off by the end is dropped.
 size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out);
 // Encodes sizeInBytes / 2 units into out (room for 3 bytes per unit); returns
-// the number of bytes written.
+// the number of bytes written. U+0000 and lone surrogates take three bytes; a
+// surrogate pair takes four.
 size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out);
 void SwapUtf16(std::u16string& text);
-// Decodes a whole ULE, UBE or UTF8 stream, dropping its own mark; position 0 after.
+// Decodes a whole ULE, UBE or UTF8 stream, dropping its own mark; position 0
+// after. Raises std::invalid_argument for any other code.
 std::u16string DecodeUnicodeStream(MemoryStream& stream, CodeKind code);
+// Copies count units; the ranges may overlap.
 void MoveUtf16(char16_t* dest, const char16_t* src, size_t count);
 // Replaces units start .. end - 1 (1-based, end excluded) by replacement.
+// Raises std::out_of_range unless 1 <= start <= end <= length + 1.
 void SpliceUtf16(std::u16string& text, std::u16string_view replacement, size_t start, size_t end);
 
 }  // namespace wenkit

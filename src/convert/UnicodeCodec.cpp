@@ -1,0 +1,168 @@
+#include "convert/UnicodeCodec.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "convert/constant.h"
+
+namespace wenkit {
+namespace {
+
+bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// True when lead and second can begin a sequence for U+10000..U+10FFFF.
+bool StartsFourByteSequence(uint8_t lead, uint8_t second) {
+  if (lead < 0xF0 || lead > 0xF4 || !IsContinuation(second)) return false;
+  if (lead == 0xF0) return second >= 0x90;
+  if (lead == 0xF4) return second <= 0x8F;
+  return true;
+}
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+uint64_t Load8(const void* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Units from count bytes, two bytes a unit, in the given byte order.
+std::u16string UnitsFromBytes(const uint8_t* bytes, size_t count, bool bigEndian) {
+  std::u16string text(count / 2, u'\0');
+  const int hi = bigEndian ? 0 : 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char16_t>(bytes[2 * i + hi] << 8 | bytes[2 * i + 1 - hi]);
+  }
+  return text;
+}
+
+bool HasMark(const std::string& bytes, std::string_view mark) {
+  return std::string_view(bytes).substr(0, mark.size()) == mark;
+}
+
+}  // namespace
+
+size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out) {
+  char16_t* const start = out;
+  const uint8_t* p = bytes;
+  const uint8_t* const end = bytes + count;
+  while (p < end) {
+    // ASCII runs (markup, line ends) go eight bytes at a time.
+    while (end - p >= 8 && (Load8(p) & 0x8080808080808080ull) == 0) {
+      for (int k = 0; k < 8; ++k) out[k] = p[k];
+      out += 8;
+      p += 8;
+    }
+    if (p == end) break;
+    const uint8_t lead = *p;
+    const size_t left = static_cast<size_t>(end - p);
+    if (lead < 0x80) {
+      *out++ = lead;
+      p += 1;
+    } else if (lead >= 0xC0 && lead <= 0xDF) {
+      if (left < 2) break;
+      *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (p[1] & 0x3F));
+      p += 2;
+    } else {
+      if (left < 3) break;
+      if (StartsFourByteSequence(lead, p[1]) && IsContinuation(p[2])) {
+        // A well-formed four-byte sequence is one code point; cut off by the
+        // end, it is dropped like any other cut-off sequence.
+        if (left < 4) break;
+        if (IsContinuation(p[3])) {
+          const uint32_t cp =
+              (lead & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+          out[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+          out[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+          out += 2;
+          p += 4;
+          continue;
+        }
+      }
+      *out++ = static_cast<char16_t>((lead & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+      p += 3;
+    }
+  }
+  return static_cast<size_t>(out - start) * 2;
+}
+
+size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out) {
+  uint8_t* const start = out;
+  const char16_t* p = units;
+  const char16_t* const end = units + sizeInBytes / 2;
+  while (p < end) {
+    // Four ASCII units at a time; U+0000 is excluded since it takes three bytes.
+    while (end - p >= 4) {
+      const uint64_t w = Load8(p);
+      if ((w & 0xFF80FF80FF80FF80ull) != 0 || p[0] == 0 || p[1] == 0 || p[2] == 0 || p[3] == 0)
+        break;
+      for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(p[k]);
+      out += 4;
+      p += 4;
+    }
+    if (p == end) break;
+    const char16_t u = *p++;
+    if (u >= 0x01 && u <= 0x7F) {
+      *out++ = static_cast<uint8_t>(u);
+    } else if (u >= 0x80 && u <= 0x7FF) {
+      out[0] = static_cast<uint8_t>(0xC0 | ((u >> 6) & 0x1F));
+      out[1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+      out += 2;
+    } else if (IsHighSurrogate(u) && p < end && IsLowSurrogate(*p)) {
+      const uint32_t cp = 0x10000 + ((u - 0xD800u) << 10) + (*p++ - 0xDC00u);
+      out[0] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+      out[1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+      out[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+      out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+      out += 4;
+    } else {
+      out[0] = static_cast<uint8_t>(0xE0 | ((u >> 12) & 0x0F));
+      out[1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+      out[2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+      out += 3;
+    }
+  }
+  return static_cast<size_t>(out - start);
+}
+
+void SwapUtf16(std::u16string& text) {
+  for (char16_t& u : text) u = static_cast<char16_t>(u << 8 | u >> 8);
+}
+
+std::u16string DecodeUnicodeStream(MemoryStream& stream, CodeKind code) {
+  const std::string& bytes = stream.Bytes();
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  std::u16string text;
+  switch (code) {
+    case ULE:
+    case UBE: {
+      const size_t skip = HasMark(bytes, code == ULE ? MarkULE : MarkUBE) ? 2 : 0;
+      text = UnitsFromBytes(data + skip, bytes.size() - skip, code == UBE);
+      break;
+    }
+    case UTF8: {
+      const size_t skip = HasMark(bytes, MarkUTF8) ? 3 : 0;
+      text.resize(bytes.size() - skip);
+      text.resize(Utf8Decode(data + skip, bytes.size() - skip, text.data()) / 2);
+      break;
+    }
+    default:
+      throw std::invalid_argument("not a Unicode encoding");
+  }
+  stream.Seek(0);
+  return text;
+}
+
+void MoveUtf16(char16_t* dest, const char16_t* src, size_t count) {
+  if (dest != src && count != 0) std::memmove(dest, src, count * sizeof(char16_t));
+}
+
+void SpliceUtf16(std::u16string& text, std::u16string_view replacement, size_t start, size_t end) {
+  if (start < 1 || end < start || end > text.size() + 1) {
+    throw std::out_of_range("splice range outside the text");
+  }
+  text.replace(start - 1, end - start, replacement);
+}
+
+}  // namespace wenkit

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert/UnicodeCodec.h"
+
+#ifdef WENKIT_HAVE_ICU
+#include <unicode/ustring.h>
+#endif
+
+namespace wenkit {
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+std::u16string Units(std::initializer_list<int> values) {
+  std::u16string s;
+  for (int v : values) s.push_back(static_cast<char16_t>(v));
+  return s;
+}
+
+std::u16string Decode(const std::string& bytes) {
+  std::vector<char16_t> out(bytes.size() + 1);
+  size_t n = Utf8Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out.data());
+  EXPECT_EQ(n % 2, 0u);
+  EXPECT_LE(n / 2, bytes.size());
+  return std::u16string(out.data(), n / 2);
+}
+
+std::string Encode(const std::u16string& text) {
+  std::vector<uint8_t> out(text.size() * 3 + 1);
+  size_t n = Utf8Encode(text.data(), text.size() * 2, out.data());
+  EXPECT_LE(n, text.size() * 3);
+  return std::string(reinterpret_cast<const char*>(out.data()), n);
+}
+
+TEST(Utf8Decode, ReadsByTheLeadByteAlone) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string units;
+  } cases[] = {
+      {"empty", "", u""},
+      {"ascii", "Az", u"Az"},
+      {"two bytes", Bytes({0xC3, 0xA9}), u"\u00E9"},
+      {"three bytes", Bytes({0xE4, 0xB8, 0xAD}), u"中"},
+      {"U+0000 as three bytes", Bytes({0xE0, 0x80, 0x80}), Units({0})},
+      {"overlong U+0000", Bytes({0xC0, 0x80}), Units({0})},
+      {"overlong A", Bytes({0xC1, 0x81}), u"A"},
+      {"trail not checked", Bytes({0xC3, 0x41}), u"\u00C1"},
+      {"lone continuation as a lead", Bytes({0x80, 0x41, 0x42}), u"B"},
+      {"lone 0x80 at the end dropped", Bytes({0x41, 0x80}), u"A"},
+      {"cut-off two bytes", Bytes({0x41, 0xC3}), u"A"},
+      {"cut-off three bytes", Bytes({0xE4, 0xB8}), u""},
+      {"no mark here", Bytes({0xEF, 0xBB, 0x41}), u"\uFEC1"},
+      {"encoded surrogates", Bytes({0xED, 0xA0, 0x80, 0xED, 0xB0, 0x80}), Units({0xD800, 0xDC00})},
+      // Four-byte sequences: well-formed ones give a surrogate pair.
+      {"U+20000", Bytes({0xF0, 0xA0, 0x80, 0x80}), Units({0xD840, 0xDC00})},
+      {"U+10000", Bytes({0xF0, 0x90, 0x80, 0x80}), Units({0xD800, 0xDC00})},
+      {"U+10FFFF", Bytes({0xF4, 0x8F, 0xBF, 0xBF}), Units({0xDBFF, 0xDFFF})},
+      {"pair between ascii", Bytes({'x', 0xF0, 0x9F, 0x98, 0x80, 'y'}),
+       Units({'x', 0xD83D, 0xDE00, 'y'})},
+      {"cut-off four bytes dropped", Bytes({'a', 0xF0, 0xA0, 0x80}), u"a"},
+      // Anything else led by F0..FF is a three-byte sequence and a new start.
+      {"above U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80}), Units({0x4400})},
+      {"overlong four bytes", Bytes({0xF0, 0x80, 0x80, 0x80, 'A', 'B'}), Units({0, 'B'})},
+      {"lead F5", Bytes({0xF5, 0x80, 0x80, 'A'}), Units({0x5000, 'A'})},
+      {"fourth byte no continuation", Bytes({0xF0, 0xA0, 0x80, 'A'}), Units({0x0800, 'A'})},
+      {"five-byte lead", Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), Units({0x8200})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.units) << c.what;
+}
+
+TEST(Utf8Encode, WritesUnitsAndSurrogatePairs) {
+  struct Case {
+    const char* what;
+    std::u16string units;
+    std::string bytes;
+  } cases[] = {
+      {"empty", u"", ""},
+      {"ascii", u"Az", "Az"},
+      {"U+0000", Units({0}), Bytes({0xE0, 0x80, 0x80})},
+      {"U+0080", Units({0x80}), Bytes({0xC2, 0x80})},
+      {"U+07FF", Units({0x7FF}), Bytes({0xDF, 0xBF})},
+      {"U+0800", Units({0x800}), Bytes({0xE0, 0xA0, 0x80})},
+      {"U+FFFF", Units({0xFFFF}), Bytes({0xEF, 0xBF, 0xBF})},
+      {"U+20000", u"\U00020000", Bytes({0xF0, 0xA0, 0x80, 0x80})},
+      {"U+10FFFF", u"\U0010FFFF", Bytes({0xF4, 0x8F, 0xBF, 0xBF})},
+      {"lone high", Units({0xD800, 'A'}), Bytes({0xED, 0xA0, 0x80, 'A'})},
+      {"high at the end", Units({'A', 0xDBFF}), Bytes({'A', 0xED, 0xAF, 0xBF})},
+      {"lone low", Units({0xDC00}), Bytes({0xED, 0xB0, 0x80})},
+      {"low before high", Units({0xDC00, 0xD800}), Bytes({0xED, 0xB0, 0x80, 0xED, 0xA0, 0x80})},
+      {"two highs, then a low", Units({0xD800, 0xD840, 0xDC00}),
+       Bytes({0xED, 0xA0, 0x80, 0xF0, 0xA0, 0x80, 0x80})},
+      {"U+0000 inside ascii", Units({'a', 'b', 'c', 0, 'd', 'e', 'f', 'g'}),
+       Bytes({'a', 'b', 'c', 0xE0, 0x80, 0x80, 'd', 'e', 'f', 'g'})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Encode(c.units), c.bytes) << c.what;
+}
+
+TEST(Utf8Encode, SizeIsInBytes) {
+  std::u16string text = u"abc";
+  uint8_t out[9];
+  EXPECT_EQ(Utf8Encode(text.data(), 5, out), 2u);  // an odd last byte is no unit
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 2), "ab");
+}
+
+// Random text mixing every kind of unit, ASCII runs of every length included
+// so the fast paths start and stop everywhere.
+std::u16string RandomText(size_t units, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::u16string text;
+  while (text.size() < units) {
+    switch (rng() % 6) {
+      case 0:
+        text.append(rng() % 20, static_cast<char16_t>('a' + rng() % 26));
+        break;
+      case 1:
+        text.push_back(static_cast<char16_t>(0x80 + rng() % 0x780));
+        break;
+      case 2:
+        text.push_back(static_cast<char16_t>(0x4E00 + rng() % 0x5000));
+        break;
+      case 3:
+        text.push_back(static_cast<char16_t>(0xD800 + rng() % 0x400));
+        text.push_back(static_cast<char16_t>(0xDC00 + rng() % 0x400));
+        break;
+      case 4:
+        text.push_back(static_cast<char16_t>(0xD800 + rng() % 0x800));  // lone half
+        break;
+      default:
+        text.push_back(static_cast<char16_t>(rng() % 0x10000));
+        break;
+    }
+  }
+  return text;
+}
+
+TEST(Utf8Codec, RoundTripKeepsEveryUnit) {
+  std::u16string all;
+  for (int u = 0; u < 0x10000; ++u) all.push_back(static_cast<char16_t>(u));
+  EXPECT_EQ(Decode(Encode(all)), all);
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::u16string text = RandomText(1000, seed);
+    EXPECT_EQ(Decode(Encode(text)), text) << "seed " << seed;
+  }
+}
+
+#ifdef WENKIT_HAVE_ICU
+// Well-formed text without U+0000 is plain UTF-8, so ICU's converter must
+// agree in both directions.
+TEST(Utf8Codec, AgreesWithIcuOnWellFormedText) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::u16string text = RandomText(2000, seed);
+    std::u16string clean;
+    for (size_t i = 0; i < text.size(); ++i) {
+      char16_t u = text[i];
+      bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+      if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        clean += text.substr(i++, 2);
+      } else if (!high && !low && u != 0) {
+        clean.push_back(u);
+      }
+    }
+    std::string icu(clean.size() * 3, '\0');
+    int32_t n = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(icu.data(), static_cast<int32_t>(icu.size()), &n, clean.data(),
+                static_cast<int32_t>(clean.size()), &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    icu.resize(n);
+    EXPECT_EQ(Encode(clean), icu) << "seed " << seed;
+    EXPECT_EQ(Decode(icu), clean) << "seed " << seed;
+  }
+}
+#endif
+
+TEST(SwapUtf16, SwapsEveryUnit) {
+  std::u16string text = Units({0x4100, 0, 0x0042, 0xFEFF});
+  SwapUtf16(text);
+  EXPECT_EQ(text, Units({0x0041, 0, 0x4200, 0xFFFE}));
+}
+
+TEST(DecodeUnicodeStream, DropsItsOwnMarkOnly) {
+  struct Case {
+    CodeKind code;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {ULE, "", u""},
+      {ULE, "A", u""},
+      {ULE, Bytes({0xFF, 0xFE}), u""},
+      {ULE, Bytes({0xFF, 0xFE, 0x41}), u""},
+      {ULE, Bytes({0xFF, 0xFE, 0x41, 0x00}), u"A"},
+      {ULE, Bytes({0x41, 0x00, 0x2D, 0x4E, 0x42}), u"A中"},
+      {ULE, Bytes({0xFE, 0xFF, 0x41, 0x00}), u"\uFFFEA"},
+      {UBE, Bytes({0xFE}), u""},
+      {UBE, Bytes({0xFE, 0xFF, 0x4E, 0x2D}), u"中"},
+      {UBE, Bytes({0x00, 0x41, 0x00, 0x00, 0x00, 0x42}), Units({'A', 0, 'B'})},
+      {UBE, Bytes({0xFF, 0xFE, 0x00, 0x41}), u"\uFFFEA"},
+      {UTF8, "", u""},
+      {UTF8, Bytes({0xEF, 0xBB, 0xBF}), u""},
+      {UTF8, Bytes({0xEF, 0xBB}), u""},
+      {UTF8, Bytes({0xEF, 0xBB, 0x41}), u"\uFEC1"},
+      {UTF8, Bytes({0xEF, 0xBB, 0xBF, 0xE4, 0xB8, 0xAD, 0xF0, 0xA0, 0x80, 0x80}), u"中\U00020000"},
+      {UTF8, Bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF}), u"\uFEFF"},
+  };
+  for (const auto& c : cases) {
+    MemoryStream stream;
+    stream.Assign(c.bytes);
+    stream.Seek(c.bytes.size());
+    EXPECT_EQ(DecodeUnicodeStream(stream, c.code), c.text)
+        << CodeNames[c.code] << " of " << c.bytes.size() << " bytes";
+    EXPECT_EQ(stream.Position(), 0u);
+    EXPECT_EQ(stream.Bytes(), c.bytes);
+  }
+  MemoryStream stream;
+  EXPECT_THROW(DecodeUnicodeStream(stream, GBK), std::invalid_argument);
+}
+
+TEST(MoveUtf16, HandlesOverlapBothWays) {
+  struct Case {
+    size_t dest, src, count;
+    std::u16string result;
+  } cases[] = {
+      {2, 0, 4, u"ababcdgh"},  // destination above the source
+      {0, 2, 4, u"cdefefgh"},  // destination below the source
+      {1, 1, 5, u"abcdefgh"},
+      {0, 4, 0, u"abcdefgh"},
+  };
+  for (const auto& c : cases) {
+    std::u16string text = u"abcdefgh";
+    MoveUtf16(text.data() + c.dest, text.data() + c.src, c.count);
+    EXPECT_EQ(text, c.result) << c.dest << " <- " << c.src;
+  }
+}
+
+TEST(SpliceUtf16, KeepsTheTail) {
+  struct Case {
+    std::u16string replacement;
+    size_t start, end;
+    std::u16string result;
+  } cases[] = {
+      {u"WXYZ", 2, 4, u"aWXYZdef"},  // longer
+      {u"X", 2, 5, u"aXef"},         // shorter
+      {u"XY", 2, 4, u"aXYdef"},      // as long
+      {u"", 3, 5, u"abef"},         {u"", 1, 7, u""},
+      {u"Q", 1, 1, u"Qabcdef"},     {u"Q", 7, 7, u"abcdefQ"},
+  };
+  for (const auto& c : cases) {
+    std::u16string text = u"abcdef";
+    SpliceUtf16(text, c.replacement, c.start, c.end);
+    EXPECT_EQ(text, c.result) << c.start << ".." << c.end;
+  }
+  std::u16string text = u"abcdef";
+  for (auto [start, end] : {std::pair<size_t, size_t>{0, 1}, {3, 2}, {1, 8}}) {
+    EXPECT_THROW(SpliceUtf16(text, u"x", start, end), std::out_of_range) << start << ".." << end;
+  }
+  EXPECT_EQ(text, u"abcdef");
+}
+
+}  // namespace
+}  // namespace wenkit

@@ -1,2 +1,56 @@
-// Placeholder entry until the front end lands.
-int main() { return 0; }
+// The program's entry: start-up checks, the command line, then the run.
+#include <csignal>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/RunDriver.h"
+#include "cli/RunOptions.h"
+#include "files/CodePage.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+
+namespace wenkit {
+namespace {
+
+int Run(int argc, char** argv) {
+  if (!IsValidCodePage(936)) {
+    WriteMessage("Error: Simplified Chinese Support is not installed");
+    return 0;
+  }
+  if (!IsValidCodePage(950)) {
+    WriteMessage("Error: Traditional Chinese Support is not installed");
+    return 0;
+  }
+  ProgramDir = ProgramDirectory();
+  RunOptions.DecodeNcr = false;
+
+  CommandLine cmd;
+  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), cmd)) {
+    WriteMessage(UsageText());
+    return 0;
+  }
+  RunDriver(std::move(cmd));
+  return 0;
+}
+
+}  // namespace
+}  // namespace wenkit
+
+int main(int argc, char** argv) {
+  // A file-size limit must make a write fail with an error, not kill the
+  // process halfway through replacing a file.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    return wenkit::Run(argc, argv);
+  } catch (const wenkit::Error& e) {
+    wenkit::ReportUncaughtError(e.Kind(), e.what());
+  } catch (const std::bad_alloc&) {
+    wenkit::ReportUncaughtError("EOutOfMemory", "Out of memory");
+  } catch (const std::exception& e) {
+    wenkit::ReportUncaughtError("Exception", e.what());
+  }
+  return 1;
+}

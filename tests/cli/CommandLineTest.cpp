@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+
+namespace wenkit {
+namespace {
+
+// Flags as letters: q Quiet, b Backup, a AutoDetect, n DecodeNcr.
+std::string FlagLetters() {
+  std::string s;
+  if (RunOptions.Quiet) s += 'q';
+  if (RunOptions.Backup) s += 'b';
+  if (RunOptions.AutoDetect) s += 'a';
+  if (RunOptions.DecodeNcr) s += 'n';
+  return s;
+}
+
+struct ParseCase {
+  std::vector<std::string> args;
+  bool ok;
+  const char* flags;
+  // The parsed fields; checked only when the parse succeeds.
+  const char* fileIn = "";
+  const char* fileOut = "";
+  CodeKind codeIn = CodeNone;
+  CodeKind codeOut = CodeNone;
+  wenkit::Face face = Default;
+};
+
+class ParseCommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RunOptions = {}; }
+  void TearDown() override { RunOptions = {}; }
+};
+
+TEST_F(ParseCommandLineTest, ArgumentVectors) {
+  const ParseCase cases[] = {
+      // Defaults derived from the output code.
+      {{"/o:utf8", "a.txt"}, true, "a", "a.txt", "a.txt", CodeNone, UTF8, Default},
+      {{"/o:BIG5", "a"}, true, "a", "a", "a", CodeNone, BIG5, Traditional},
+      {{"/o:GBK", "a"}, true, "a", "a", "a", CodeNone, GBK, Simplified},
+      {{"/o:ULE", "a"}, true, "a", "a", "a", CodeNone, ULE, Default},
+      {{"/o:ube", "a"}, true, "a", "a", "a", CodeNone, UBE, Default},
+      {{"-O:big5", "A.TXT"}, true, "a", "A.TXT", "A.TXT", CodeNone, BIG5, Traditional},
+      // Faces.
+      {{"/o:BIG5", "/f:S", "a"}, true, "a", "a", "a", CodeNone, BIG5, Traditional},
+      {{"/o:GBK", "/f:T", "a"}, true, "a", "a", "a", CodeNone, GBK, Traditional},
+      {{"/o:UTF8", "/f:Simplified", "a"}, true, "a", "a", "a", CodeNone, UTF8, Simplified},
+      {{"/o:GBK", "-F:d", "a"}, true, "a", "a", "a", CodeNone, GBK, Default},
+      {{"/f:T", "/f:S", "/o:UBE", "a"}, true, "a", "a", "a", CodeNone, UBE, Simplified},
+      // Input codes.
+      {{"/i:GBK", "/o:BIG5", "a"}, true, "", "a", "a", GBK, BIG5, Traditional},
+      {{"/i:xyz", "/i:GBK", "/o:BIG5", "a.txt"},
+       true,
+       "",
+       "a.txt",
+       "a.txt",
+       GBK,
+       BIG5,
+       Traditional},
+      {{"/i:xyz", "/o:GBK", "a"}, true, "a", "a", "a", CodeNone, GBK, Simplified},
+      {{"/o:xyz", "/o:UTF8", "a"}, true, "a", "a", "a", CodeNone, UTF8, Default},
+      // Flags, any case, anywhere among the names.
+      {{"a", "/B", "/o:GBK", "b", "-q", "/cU"}, true, "qban", "a", "b", CodeNone, GBK, Simplified},
+      {{"/i:ULE", "/o:UTF8", "in", "out", "/b", "/cu", "/q", "/f:T"},
+       true,
+       "qbn",
+       "in",
+       "out",
+       ULE,
+       UTF8,
+       Traditional},
+      // Absolute paths are names; "/" plus a further "/" is never an option.
+      {{"/o:GBK", "/home/me/a.txt", "/tmp/out/"},
+       true,
+       "a",
+       "/home/me/a.txt",
+       "/tmp/out/",
+       CodeNone,
+       GBK,
+       Simplified},
+      {{"/o:GBK", "/f:S/x"}, true, "a", "/f:S/x", "/f:S/x", CodeNone, GBK, Simplified},
+
+      // Failures.
+      {{"/o:UTF-8", "a"}, false, "a"},
+      {{"/i:GBK", "/i:BIG5", "/o:UTF8", "a.txt"}, false, ""},
+      {{"/o:GBK", "/o:BIG5", "a"}, false, ""},
+      {{"/o:ab", "a"}, false, ""},
+      {{"/i:ab", "/o:GBK", "a"}, false, ""},
+      {{"/o:GBK", "a", "b", "c"}, false, ""},
+      {{"/o:GBK", "/b"}, false, "ba"},
+      {{"a", "b"}, false, "a"},
+      {{"/i:GBK", "a"}, false, ""},
+      {{"/q", "/x", "a", "b"}, false, "q"},
+      {{"/x", "/q", "a", "b"}, false, ""},
+      {{"/o:GBK", "", "a"}, true, "a", "a", "a", CodeNone, GBK, Simplified},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    RunOptions = {};
+    CommandLine cmd;
+    bool ok = ParseCommandLine(c.args, cmd);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(FlagLetters(), c.flags);
+    if (!ok || !c.ok) continue;
+    EXPECT_EQ(cmd.FileIn, c.fileIn);
+    EXPECT_EQ(cmd.FileOut, c.fileOut);
+    EXPECT_EQ(cmd.CodeIn, c.codeIn);
+    EXPECT_EQ(cmd.CodeOut, c.codeOut);
+    EXPECT_EQ(cmd.Face, c.face);
+  }
+}
+
+TEST_F(ParseCommandLineTest, MalformedOptionsFail) {
+  const char* malformed[] = {"/b2", "/qq", "/c",   "/cux", "/f:",   "/f:X", "/x",
+                             "-",   "/",   "/fS",  "/f-S", "/i:",   "/o:",  "/o=GBK",
+                             "/cv", "-bq", "/i:a", "/o:a", "/o;GBK"};
+  for (const char* option : malformed) {
+    RunOptions = {};
+    CommandLine cmd;
+    EXPECT_FALSE(ParseCommandLine({option, "/o:GBK", "a.txt"}, cmd)) << option;
+    EXPECT_FALSE(ParseCommandLine({"/o:GBK", "a.txt", option}, cmd)) << option;
+  }
+}
+
+TEST_F(ParseCommandLineTest, WrongArgumentCountSetsNothing) {
+  const std::vector<std::string> counts[] = {
+      {},
+      {"/q"},
+      {"/o:GBK", "/q", "/b", "/cu", "/f:T", "/i:GBK", "a", "b", "/q"},
+  };
+  for (const auto& args : counts) {
+    RunOptions = {};
+    CommandLine cmd{"in", "out", UTF8, ULE, Simplified};
+    EXPECT_FALSE(ParseCommandLine(args, cmd)) << args.size() << " arguments";
+    EXPECT_EQ(FlagLetters(), "");
+    EXPECT_EQ(cmd.FileIn, "in");
+    EXPECT_EQ(cmd.FileOut, "out");
+    EXPECT_EQ(cmd.CodeIn, UTF8);
+    EXPECT_EQ(cmd.CodeOut, ULE);
+    EXPECT_EQ(cmd.Face, Simplified);
+  }
+}
+
+TEST(UsageText, TwentyOneLinesEndingWithTheVersion) {
+  std::string text = UsageText();
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.push_back(text.substr(start, nl - start));
+  }
+  lines.push_back(text.substr(start));
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[0], "Syntax: Wenkit [CodeIn] <CodeOut> [Face] <FileIn> [FileOut]");
+  EXPECT_EQ(lines[3], "  /i:xxx    where 'xxx' is the coding method of the input file");
+  EXPECT_EQ(lines[7], "  /o:xxx   where 'xxx' is the coding method of the output file");
+  EXPECT_EQ(lines[14], "<FileIn> ");
+  EXPECT_EQ(lines[20], "Wenkit version 1.3");
+  for (int empty : {2, 6, 10, 14, 17, 20}) EXPECT_EQ(lines[empty - 1], "") << "line " << empty;
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wenkit

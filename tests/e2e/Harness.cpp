@@ -1,0 +1,108 @@
+#include "e2e/Harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+
+namespace wenkit::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reads both pipes to their end together, so that neither can fill up and
+// stall the child.
+void Drain(int outFd, int errFd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open = 2;
+  char buf[65536];
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        sinks[i]->append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Sandbox::Sandbox(bool withData) {
+  fs::create_directory(root_ / "prog");
+  fs::create_directory(root_ / "work");
+  fs::path built(WENKIT_EXE);
+  fs::copy_file(built, Exe());
+  if (!withData) return;
+  for (const auto& entry : fs::directory_iterator(built.parent_path())) {
+    if (entry.is_regular_file() && entry.path().extension() == ".dat") {
+      fs::copy_file(entry.path(), ProgramDir() + entry.path().filename().string());
+    }
+  }
+}
+
+RunResult Sandbox::Run(const std::vector<std::string>& args, const RunSettings& settings) const {
+  const std::string exe = Exe();
+  const std::string cwd = settings.workDir.empty() ? WorkDir() : settings.workDir;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  int outFile = -1;
+  if (!settings.stdoutFile.empty()) {
+    outFile = ::open(settings.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (outFile < 0) throw std::runtime_error("cannot open " + settings.stdoutFile);
+  }
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    ::dup2(outFile >= 0 ? outFile : outPipe[1], STDOUT_FILENO);
+    ::dup2(errPipe[1], STDERR_FILENO);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (settings.fileSizeLimit) {
+      rlimit limit{*settings.fileSizeLimit, *settings.fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (outFile >= 0) ::close(outFile);
+  RunResult result;
+  Drain(outPipe[0], errPipe[0], result.out, result.err);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+}  // namespace wenkit::test

@@ -1,0 +1,49 @@
+#pragma once
+// End-to-end runs of the built executable, as a user would run it: a copy of
+// the program (with the data files found beside the built one) in its own
+// directory, a separate working directory, and no shell in between.
+#include <sys/resource.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace wenkit::test {
+
+struct RunResult {
+  std::string out;    // everything written to standard output
+  std::string err;    // everything written to standard error
+  int exitCode = -1;  // -1 when a signal ended the process
+  int signal = 0;     // the signal that ended it, 0 otherwise
+};
+
+struct RunSettings {
+  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in the child, in bytes
+  std::string workDir;                  // empty: the sandbox's working directory
+  std::string stdoutFile;               // non-empty: standard output goes to this file
+};
+
+class Sandbox {
+ public:
+  // Copies the executable and the phrase data files (*.dat) beside it into
+  // ProgramDir(); withData false copies the executable alone.
+  explicit Sandbox(bool withData = true);
+
+  // The copied program's directory, with its trailing "/".
+  std::string ProgramDir() const { return root_ / "prog/"; }
+  std::string Exe() const { return root_ / "prog/wenkit"; }
+  // The working directory of the runs, without a trailing "/".
+  std::string WorkDir() const { return root_ / "work"; }
+  // A path inside the working directory.
+  std::string operator/(std::string_view name) const { return WorkDir() + "/" + std::string(name); }
+
+  RunResult Run(const std::vector<std::string>& args, const RunSettings& settings = {}) const;
+
+ private:
+  TempDir root_;
+};
+
+}  // namespace wenkit::test

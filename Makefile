@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all build demo test bench fuzz install uninstall clean
+.PHONY: all build demo test bench fuzz install uninstall deb clean
 
 all: build
 
@@ -19,6 +19,19 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The program folder is $(PREFIX)/lib/wenkit, linked from $(PREFIX)/bin/wenkit.
+# uninstall removes what the last install from $(BUILD) put under $(PREFIX).
+install: build
+	cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
+
+uninstall:
+	cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt \
+	  -DSETTINGS_DIGEST_FILE=$(abspath $(BUILD))/install_settings.sha256 \
+	  -DPREFIX="$(abspath $(PREFIX))" -P cmake/Uninstall.cmake
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,87 @@
+# Install layout. The program keeps its settings, phrase data and index files
+# beside its executable, so everything it reads lives in one program folder,
+# PREFIX/lib/wenkit, and PREFIX/bin/wenkit is a relative symbolic link to it
+# (the program resolves the link to find its folder).
+#
+# Two install components:
+#   Runtime  the files themselves; this is what the Debian package holds.
+#   Setup    runs the installed program once per typeface so that Wenkit.ini is
+#            complete and both phrase sets have current index files; a user who
+#            cannot write to the program folder then never needs to. The
+#            package does this in its postinst script instead, since dpkg
+#            unpacks the data files with their own modification times.
+
+set(WENKIT_PROGRAM_SUBDIR lib/wenkit)
+
+install(TARGETS wenkit RUNTIME DESTINATION ${WENKIT_PROGRAM_SUBDIR} COMPONENT Runtime)
+
+# The data files keep their modification times on install; the index files
+# built from them are current only while those times stay as they were.
+foreach(dat gbfix.dat b5fix.dat)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/resources/${dat})
+    install(FILES ${CMAKE_SOURCE_DIR}/resources/${dat}
+      DESTINATION ${WENKIT_PROGRAM_SUBDIR} COMPONENT Runtime)
+  endif()
+endforeach()
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/NOTICE)
+  install(FILES ${CMAKE_SOURCE_DIR}/NOTICE DESTINATION ${WENKIT_PROGRAM_SUBDIR} COMPONENT Runtime)
+endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/licenses
+  DESTINATION ${WENKIT_PROGRAM_SUBDIR} COMPONENT Runtime)
+
+# A link made here is installed as a link (file(INSTALL) keeps symbolic links).
+set(WENKIT_LINK_DIR ${CMAKE_BINARY_DIR}/install-link)
+file(MAKE_DIRECTORY ${WENKIT_LINK_DIR})
+file(CREATE_LINK ../${WENKIT_PROGRAM_SUBDIR}/wenkit ${WENKIT_LINK_DIR}/wenkit SYMBOLIC)
+install(FILES ${WENKIT_LINK_DIR}/wenkit DESTINATION bin COMPONENT Runtime)
+
+# Manual pages are installed compressed, as Debian expects.
+set(WENKIT_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+add_custom_command(
+  OUTPUT ${WENKIT_MAN_DIR}/wenkit.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WENKIT_MAN_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/man/wenkit.1 ${WENKIT_MAN_DIR}/wenkit.1
+  COMMAND gzip -9nf ${WENKIT_MAN_DIR}/wenkit.1
+  DEPENDS ${CMAKE_SOURCE_DIR}/man/wenkit.1
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(wenkit_man ALL DEPENDS ${WENKIT_MAN_DIR}/wenkit.1.gz)
+install(FILES ${WENKIT_MAN_DIR}/wenkit.1.gz DESTINATION share/man/man1 COMPONENT Runtime)
+
+install(CODE "set(WENKIT_PROGRAM_SUBDIR \"${WENKIT_PROGRAM_SUBDIR}\")
+set(WENKIT_SETTINGS_DIGEST_FILE \"${CMAKE_BINARY_DIR}/install_settings.sha256\")"
+  COMPONENT Setup)
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/PrepareProgramDir.cmake COMPONENT Setup)
+
+# Debian package: the Runtime component under /usr, with maintainer scripts that
+# prepare the program folder after unpacking and remove what they made before
+# the package's own files go.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME wenkit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "convert Chinese text files between UTF-16, UTF-8, GBK and Big5")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Wenkit converts Chinese text files between UTF-16LE, UTF-16BE, UTF-8, GBK
+(code page 936) and Big5 (code page 950), detecting the input encoding when
+it is not given, and on the way between the traditional and the simplified
+typeface, with phrase-level corrections. It also rewrites the charset that
+HTML pages declare, and converts whole directories by wildcard.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};wenkit;Runtime;/")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Wenkit maintainers <maintainers@wenkit.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+find_program(WENKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(WENKIT_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)

@@ -1,0 +1,264 @@
+#!/bin/bash
+# shellcheck disable=SC2016 # the bash -c scripts get their values as arguments
+# Installs the built program the ways a user would and checks each:
+#   - make install into the default prefix (~/.local), a run through the link,
+#     make uninstall (which must remove exactly what install put there);
+#   - a system-wide install, used by a user who cannot write to the program
+#     folder: conversions with each typeface must work and write nothing there;
+#   - the Debian package: its contents, and (as root) dpkg -i, conversions,
+#     dpkg -r;
+#   - the manual page renders without warnings and covers what it must.
+# Usage: tests/install/run.sh [build-dir]   (after the build; CI runs it as root)
+set -uo pipefail
+
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+work=$(mktemp -d)
+chmod 755 "$work"
+failures=0
+
+cleanup() {
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+# check <description> <command...>: the command must succeed.
+check() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+make_quiet() { make -s -C "$top" BUILD="$build" "$@" >"$work/make.log" 2>&1; }
+
+generated=(Wenkit.ini gb_1.ndx gb_2.ndx key2.ndx b5_1.ndx b5_2.ndx key1.ndx)
+settingsKeys=(FixHtmlCharset AddBOMtoUTF8 Ignore HtmlType Agegbfix Ageb5fix)
+
+# The program folder as the install left it: every file with its size, mode and
+# modification time, and a digest of its content.
+snapshot() {
+  (cd "$1" && find . -printf '%p %s %m %T@\n' | sort && find . -type f -exec sha256sum {} + | sort)
+}
+
+# check_prepared <program-dir>: the settings are complete and both phrase sets
+# have their index files, left read-only.
+check_prepared() {
+  local dir=$1 name key ok=0
+  for name in "${generated[@]}"; do
+    [ -f "$dir/$name" ] || { echo "  missing $dir/$name"; ok=1; }
+  done
+  for name in "${generated[@]:1}"; do
+    [ -w "$dir/$name" ] && [ "$(id -u)" != 0 ] && { echo "  $name is writable"; ok=1; }
+    [ "$(stat -c %a "$dir/$name")" = 444 ] || { echo "  $name has mode $(stat -c %a "$dir/$name")"; ok=1; }
+  done
+  for key in "${settingsKeys[@]}"; do
+    grep -qi "^$key=" "$dir/Wenkit.ini" || { echo "  Wenkit.ini lacks $key"; ok=1; }
+  done
+  return $ok
+}
+
+# Inputs and the expected outputs, from iconv as an independent reference.
+printf '汉语\n' | iconv -t GBK >"$work/gbk.txt"
+printf '漢語\n' | iconv -t BIG5 >"$work/big5.txt"
+{ printf '\xef\xbb\xbf'; printf '汉语\n'; } >"$work/utf8.txt"
+
+# Conversions with each typeface: options, input, expected output.
+conversions=(
+  "/o:BIG5|gbk.txt|big5.txt"
+  "/o:GBK /f:S|big5.txt|gbk.txt"
+  "/o:UTF8|gbk.txt|utf8.txt"
+)
+
+# convert_all <program> <label> [runner...]: each conversion in a fresh
+# directory, run by the runner (e.g. runuser -u nobody --); the program must
+# report the conversion and nothing else, and the output must be as expected.
+convert_all() {
+  local program=$1 label=$2
+  shift 2
+  local entry options input expected dir out rc
+  for entry in "${conversions[@]}"; do
+    IFS='|' read -r options input expected <<<"$entry"
+    dir=$(mktemp -d -p "$work")
+    chmod 777 "$dir"
+    cp "$work/$input" "$dir/in.txt"
+    chmod 666 "$dir/in.txt"
+    # shellcheck disable=SC2086 # options are several words
+    out=$(cd "$dir" && "$@" "$program" $options in.txt out.txt 2>&1)
+    rc=$?
+    if [ $rc -ne 0 ] || [ "$out" != "$(printf 'in.txt >> out.txt\n**** DONE! ****')" ]; then
+      fail "$label: $options: exit $rc, output: $out"
+    elif ! cmp -s "$dir/out.txt" "$work/$expected"; then
+      fail "$label: $options: output differs from $expected"
+    else
+      pass "$label: $options"
+    fi
+  done
+}
+
+# --- make install / uninstall into the default prefix ------------------------
+home="$work/home"
+prefix="$home/.local"
+mkdir -p "$prefix/bin"
+echo "not ours" >"$prefix/bin/other-tool"
+
+if ! HOME="$home" make_quiet install; then
+  fail "make install into ~/.local"
+  cat "$work/make.log"
+else
+  pass "make install into ~/.local"
+  lib="$prefix/lib/wenkit"
+  check "program folder holds the program, data, NOTICE and licences" \
+    test -x "$lib/wenkit" -a -f "$lib/gbfix.dat" -a -f "$lib/b5fix.dat" \
+    -a -f "$lib/NOTICE" -a -f "$lib/licenses/Apache-2.0.txt"
+  check "bin/wenkit is a relative link to the program" \
+    test "$(readlink "$prefix/bin/wenkit")" = ../lib/wenkit/wenkit
+  check "manual page installed" test -f "$prefix/share/man/man1/wenkit.1.gz"
+  for dat in gbfix.dat b5fix.dat; do
+    check "$dat installed unchanged, with its modification time" \
+      test "$(stat -c %Y "$lib/$dat")" = "$(stat -c %Y "$top/resources/$dat")" \
+      -a "$(sha256sum <"$lib/$dat")" = "$(sha256sum <"$top/resources/$dat")"
+  done
+  check "install prepared settings and index files" check_prepared "$lib"
+
+  before=$(snapshot "$lib")
+  convert_all "$prefix/bin/wenkit" "run through the link"
+  check "runs through the link write nothing to the program folder" \
+    test "$before" = "$(snapshot "$lib")"
+  check "runs through the link leave bin/ alone" \
+    test "$(ls "$prefix/bin")" = "$(printf 'other-tool\nwenkit')"
+
+  if HOME="$home" make_quiet install; then
+    check "a second install leaves the prepared folder as it was" \
+      test "$before" = "$(snapshot "$lib")"
+  else
+    fail "second make install"
+  fi
+
+  check "uninstall with another PREFIX refuses" \
+    bash -c '! HOME="$1" make -s -C "$2" BUILD="$3" PREFIX="$4" uninstall >/dev/null 2>&1' \
+    _ "$home" "$top" "$build" "$work/elsewhere"
+  check "... and removes nothing" test "$before" = "$(snapshot "$lib")"
+
+  if HOME="$home" make_quiet uninstall; then
+    check "uninstall removes the program folder" test ! -e "$lib"
+    check "uninstall removes the link and the manual page" \
+      test ! -e "$prefix/bin/wenkit" -a ! -L "$prefix/bin/wenkit" \
+      -a ! -e "$prefix/share/man/man1/wenkit.1.gz"
+    check "uninstall leaves other files alone" test -f "$prefix/bin/other-tool"
+  else
+    fail "make uninstall"
+    cat "$work/make.log"
+  fi
+
+  # Settings the user changed after the install are theirs: kept.
+  if HOME="$home" make_quiet install; then
+    sed -i 's/^FixHtmlCharset=.*/FixHtmlCharset=0/' "$lib/Wenkit.ini"
+    echo "mine" >"$lib/notes.txt"
+    HOME="$home" make_quiet uninstall
+    check "uninstall keeps changed settings and foreign files, removes the rest" \
+      test "$(ls "$lib")" = "$(printf 'Wenkit.ini\nnotes.txt')"
+    rm -rf "$lib"
+  else
+    fail "third make install"
+  fi
+fi
+
+# --- system-wide install used by someone who cannot write to it ---------------
+sys="$work/sys"
+if ! make_quiet install PREFIX="$sys"; then
+  fail "make install PREFIX=<system prefix>"
+  cat "$work/make.log"
+else
+  pass "make install PREFIX=<system prefix>"
+  lib="$sys/lib/wenkit"
+  check "system install prepared settings and index files" check_prepared "$lib"
+  if [ "$(id -u)" = 0 ]; then
+    runner=(runuser -u nobody --)
+  else
+    # Not root: take the write bits away instead of changing user.
+    chmod -R a-w "$lib"
+    runner=()
+  fi
+  check "the user cannot write to the program folder" \
+    "${runner[@]}" sh -c '! touch "$1/probe" 2>/dev/null' _ "$lib"
+  before=$(snapshot "$lib")
+  convert_all "$sys/bin/wenkit" "user of a system install" "${runner[@]}"
+  check "the user's runs write nothing to the program folder" \
+    test "$before" = "$(snapshot "$lib")"
+fi
+
+# --- Debian package ------------------------------------------------------------
+if ! make_quiet deb; then
+  fail "make deb"
+  cat "$work/make.log"
+else
+  deb=$(find "$build/package" -maxdepth 1 -name "wenkit_*.deb" 2>/dev/null | head -1)
+  if [ -z "$deb" ]; then
+    fail "make deb left no package in $build/package"
+  else
+    pass "make deb: $(basename "$deb")"
+    contents=$(dpkg-deb -c "$deb" | awk '{print $6 $7 $8}')
+    for path in ./usr/lib/wenkit/wenkit ./usr/lib/wenkit/gbfix.dat ./usr/lib/wenkit/b5fix.dat \
+      ./usr/lib/wenkit/NOTICE ./usr/lib/wenkit/licenses/Apache-2.0.txt \
+      ./usr/bin/wenkit-\>../lib/wenkit/wenkit ./usr/share/man/man1/wenkit.1.gz; do
+      grep -qxF -- "$path" <<<"$contents" || fail "package lacks $path"
+    done
+    if grep -q -e '\.ndx$' -e 'Wenkit\.ini$' <<<"$contents"; then
+      fail "package carries generated files"
+    fi
+    check "package has postinst and prerm" \
+      bash -c 'dpkg-deb -I "$1" postinst >/dev/null && dpkg-deb -I "$1" prerm >/dev/null' _ "$deb"
+
+    if [ "$(id -u)" != 0 ]; then
+      echo "skip: dpkg -i / dpkg -r need root"
+    elif dpkg -s wenkit >/dev/null 2>&1; then
+      echo "skip: a wenkit package is already installed on this machine"
+    elif ! dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
+      fail "dpkg -i"
+      cat "$work/dpkg.log"
+    else
+      pass "dpkg -i"
+      check "package install prepared settings and index files" check_prepared /usr/lib/wenkit
+      before=$(snapshot /usr/lib/wenkit)
+      convert_all /usr/bin/wenkit "user of the package" runuser -u nobody --
+      check "the user's runs write nothing to /usr/lib/wenkit" \
+        test "$before" = "$(snapshot /usr/lib/wenkit)"
+      if dpkg -r wenkit >"$work/dpkg.log" 2>&1; then
+        pass "dpkg -r"
+        check "dpkg -r leaves nothing behind" \
+          test ! -e /usr/lib/wenkit -a ! -e /usr/bin/wenkit -a ! -L /usr/bin/wenkit
+        check "dpkg -r warns of nothing" bash -c '! grep -qi warning "$1"' _ "$work/dpkg.log"
+      else
+        fail "dpkg -r"
+        cat "$work/dpkg.log"
+      fi
+    fi
+  fi
+fi
+
+# --- manual page -----------------------------------------------------------------
+for width in 80 120; do
+  warnings=$(MANWIDTH=$width man --warnings -l "$top/man/wenkit.1" 2>&1 >/dev/null)
+  if [ -n "$warnings" ]; then fail "man page at width $width: $warnings"; else pass "man page renders at width $width"; fi
+done
+page=$(MANWIDTH=80 man -l "$top/man/wenkit.1" 2>/dev/null)
+missing=()
+for word in SYNOPSIS OPTIONS SETTINGS FILES "EXIT STATUS" EXAMPLES \
+  /i: /o: /f: /b /q /cu ULE UBE UTF8 GBK BIG5 \
+  "${settingsKeys[@]}" gbfix.dat b5fix.dat "${generated[@]:1}" "'*.txt'"; do
+  grep -qF -- "$word" <<<"$page" || missing+=("$word")
+done
+if [ ${#missing[@]} -gt 0 ]; then fail "man page lacks: ${missing[*]}"; else pass "man page covers options, settings, files"; fi
+
+echo
+if [ $failures -gt 0 ]; then
+  echo "$failures install check(s) failed"
+  exit 1
+fi
+echo "all install checks passed"

@@ -86,7 +86,8 @@ int FileGetAttr(const std::string& path) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
   int attr = 0;
-  std::string name = BaseName(path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path);
+  std::string name =
+      BaseName(path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path);
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= faHidden;
   if (S_ISDIR(st.st_mode)) {
     attr |= faDirectory;
@@ -125,7 +126,10 @@ bool CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 
 
 std::string GetCurrentDir() {
   std::vector<char> buf(PATH_MAX + 1);
-  if (::getcwd(buf.data(), buf.size()) == nullptr) return "/";
+  // Guessing a directory here would send relative names somewhere else.
+  if (::getcwd(buf.data(), buf.size()) == nullptr) {
+    throw Error("EInOutError", "Cannot read the current directory");
+  }
   return std::string(buf.data());
 }
 
@@ -181,13 +185,16 @@ std::string ProgramDirectory() {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.Get() < 0) throw FOpenError(path);
   if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) throw FOpenError(path);
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0) throw ReadError();
+  // Only regular files are loaded whole: a device or FIFO has no end to read to.
+  if (!S_ISREG(st.st_mode)) throw FOpenError(path);
   std::string data;
-  if (S_ISREG(st.st_mode)) data.reserve(static_cast<size_t>(st.st_size));
+  data.reserve(static_cast<size_t>(st.st_size));
   char chunk[65536];
   for (;;) {
     // Read straight into the buffer when its size is known; chunks otherwise.
@@ -245,6 +252,9 @@ void WriteFileReplacing(const std::string& path, std::string_view data) {
     ::umask(mask);
     ::fchmod(fd.Get(), mode & ~mask);
   } else {
+    // The replacement belongs to whoever owned the old file where we may say
+    // so; otherwise it stays ours, as any newly written file would be.
+    [[maybe_unused]] int chowned = ::fchown(fd.Get(), old.st_uid, old.st_gid);
     ::fchmod(fd.Get(), mode);
   }
   if (unnamed) {

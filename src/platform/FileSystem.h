@@ -31,6 +31,7 @@ bool DirectoryExists(const std::string& path);
 bool CreateDir(const std::string& path);
 
 // The process's current directory, without a trailing "/" (except for "/").
+// Raises an error when it cannot be read (it was removed, for instance).
 std::string GetCurrentDir();
 // The name made absolute against the current directory, "." and ".." resolved
 // and repeated "/" folded, textually (links are not resolved). A trailing "/"
@@ -46,7 +47,8 @@ int32_t FileAgeStamp(const std::string& path);
 std::string ProgramDirectory();
 
 // Reads a whole file under a shared, non-blocking advisory lock. Raises
-// "Cannot open file %s" when it cannot be opened or is locked exclusively, and
+// "Cannot open file %s" when it cannot be opened, is no regular file, or is
+// locked exclusively by another process, and
 // "Stream read error" when reading fails.
 std::string ReadWholeFile(const std::string& path);
 
@@ -54,8 +56,8 @@ std::string ReadWholeFile(const std::string& path);
 // target's directory, locked exclusively while written, which is renamed over
 // the target only when complete. A failure (or a kill) leaves the old file
 // whole and no temporary file behind. A replaced file keeps its permission
-// bits; when path is a symbolic link, the file it points to is replaced.
-// Raises "Cannot create file %s" when the temporary file cannot be made or
+// bits (and its owner, where the process may set it); when path is a symbolic link, the file it
+// points to is replaced. Raises "Cannot create file %s" when the temporary file cannot be made or
 // renamed, "Stream write error" when writing fails.
 void WriteFileReplacing(const std::string& path, std::string_view data);
 

@@ -1,7 +1,6 @@
-#include "platform/MemoryStream.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/MemoryStream.h"
 #include "platform/Resources.h"
 
 namespace wenkit {

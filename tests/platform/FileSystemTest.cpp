@@ -1,0 +1,286 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
+
+namespace wenkit {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+TEST(FileSystem, AttributesMapToPosixProperties) {
+  TempDir dir;
+  WriteFile(dir / "plain.txt", "x");
+  WriteFile(dir / ".hidden", "x");
+  WriteFile(dir / "locked.txt", "x");
+  ASSERT_EQ(::chmod((dir / "locked.txt").c_str(), 0444), 0);
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / ".git").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("plain.txt", (dir / "link").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+
+  struct {
+    std::string path;
+    int attr;
+  } cases[] = {
+      {dir / "plain.txt", faArchive},
+      {dir / ".hidden", faArchive | faHidden},
+      {dir / "locked.txt", faArchive | faReadOnly},
+      {dir / "sub", faDirectory},
+      {dir / "sub/", faDirectory},
+      {dir / "sub/.", faDirectory},
+      {dir / "sub/..", faDirectory},
+      {dir / ".git", faDirectory | faHidden},
+      {dir / "fifo", faSysFile},
+      {"/dev/null", faSysFile},
+      {dir / "link", faArchive},
+      {dir / "dangling", -1},
+      {dir / "missing", -1},
+      {"", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileGetAttr(c.path), c.attr) << c.path;
+
+  EXPECT_TRUE(FileExists(dir / "plain.txt"));
+  EXPECT_TRUE(FileExists(dir / "fifo"));
+  EXPECT_FALSE(FileExists(dir / "sub"));
+  EXPECT_FALSE(FileExists(dir / "missing"));
+  EXPECT_TRUE(DirectoryExists(dir / "sub"));
+  EXPECT_FALSE(DirectoryExists(dir / "plain.txt"));
+}
+
+TEST(FileSystem, ReadOnlySetAndClear) {
+  TempDir dir;
+  std::string path = dir / "f";
+  WriteFile(path, "x");
+  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+  EXPECT_TRUE(FileSetReadOnly(path));
+  EXPECT_EQ(ModeOf(path), 0444u);
+  EXPECT_NE(FileGetAttr(path) & faReadOnly, 0);
+  EXPECT_TRUE(FileClearAttributes(path));
+  EXPECT_EQ(ModeOf(path), 0644u);
+  EXPECT_EQ(FileGetAttr(path) & faReadOnly, 0);
+  EXPECT_FALSE(FileSetReadOnly(dir / "missing"));
+  EXPECT_FALSE(FileClearAttributes(dir / "missing"));
+}
+
+TEST(FileSystem, CreateDirMakesOneLevel) {
+  TempDir dir;
+  EXPECT_TRUE(CreateDir(dir / "one"));
+  EXPECT_TRUE(DirectoryExists(dir / "one"));
+  EXPECT_FALSE(CreateDir(dir / "one"));
+  EXPECT_FALSE(CreateDir(dir / "two/three"));
+}
+
+TEST(FileSystem, ExpandFileNameResolvesTextually) {
+  const std::string cwd = GetCurrentDir();
+  ASSERT_FALSE(cwd.empty());
+  ASSERT_EQ(cwd[0], '/');
+  const std::string base = cwd == "/" ? "" : cwd;
+  struct {
+    std::string name, full;
+  } cases[] = {
+      {"a.txt", base + "/a.txt"},
+      {"sub/../b.txt", base + "/b.txt"},
+      {"./c", base + "/c"},
+      {"dir/", base + "/dir/"},
+      {".", base + "/"},
+      {"/a/./b//c", "/a/b/c"},
+      {"/a/b/../c", "/a/c"},
+      {"/a/b/..", "/a/"},
+      {"/../x", "/x"},
+      {"//", "/"},
+      {"/", "/"},
+      {"/a/b/", "/a/b/"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpandFileName(c.name), c.full) << c.name;
+}
+
+TEST(FileSystem, AgeStampPacksLocalTimeInDosForm) {
+  TempDir dir;
+  std::string path = dir / "f";
+  WriteFile(path, "x");
+  struct tm local = {};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 3 - 1;
+  local.tm_mday = 15;
+  local.tm_hour = 13;
+  local.tm_min = 45;
+  local.tm_sec = 59;  // two-second resolution: 29
+  local.tm_isdst = -1;
+  timeval times[2] = {{::mktime(&local), 0}, {::mktime(&local), 0}};
+  ASSERT_EQ(::utimes(path.c_str(), times), 0);
+  const uint32_t date = (44u << 9) | (3u << 5) | 15u;
+  const uint32_t time = (13u << 11) | (45u << 5) | 29u;
+  EXPECT_EQ(static_cast<uint32_t>(FileAgeStamp(path)), (date << 16) | time);
+
+  timeval epoch[2] = {{86400, 0}, {86400, 0}};  // 1970: before the DOS range
+  ASSERT_EQ(::utimes(path.c_str(), epoch), 0);
+  EXPECT_EQ(FileAgeStamp(path), -1);
+  EXPECT_EQ(FileAgeStamp(dir.Path()), -1);
+  EXPECT_EQ(FileAgeStamp(dir / "missing"), -1);
+}
+
+TEST(FileSystem, ProgramDirectoryHoldsTheRunningExecutable) {
+  std::string dir = ProgramDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.front(), '/');
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_TRUE(FileExists(dir + "wenkit_tests"));
+}
+
+TEST(FileSystem, ReadWholeFile) {
+  TempDir dir;
+  std::string big(200000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  WriteFile(dir / "big", big);
+  WriteFile(dir / "empty", "");
+  EXPECT_EQ(ReadWholeFile(dir / "big"), big);
+  EXPECT_EQ(ReadWholeFile(dir / "empty"), "");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  for (const std::string& bad : {dir / "missing", dir.Path(), dir / "fifo"}) {
+    try {
+      ReadWholeFile(bad);
+      ADD_FAILURE() << "no error for " << bad;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Kind(), "EFOpenError");
+      EXPECT_EQ(std::string(e.what()), "Cannot open file " + bad);
+    }
+  }
+}
+
+TEST(FileSystem, ReadRefusesAFileLockedExclusivelyByAnotherProcess) {
+  TempDir dir;
+  std::string path = dir / "busy";
+  WriteFile(path, "data");
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    char c = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+    [[maybe_unused]] ssize_t w = ::write(ready[1], &c, 1);
+    [[maybe_unused]] ssize_t r = ::read(release[0], &c, 1);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  EXPECT_THROW(ReadWholeFile(path), Error);
+  ASSERT_EQ(::write(release[1], "x", 1), 1);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(ReadWholeFile(path), "data");  // the lock is gone with the process
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+TEST(FileSystem, WriteFileReplacingCreatesAndReplaces) {
+  TempDir dir;
+  std::string path = dir / "out.txt";
+  mode_t mask = ::umask(022);
+  WriteFileReplacing(path, std::string("new\0file", 8));
+  ::umask(mask);
+  EXPECT_EQ(ReadFile(path), std::string("new\0file", 8));
+  EXPECT_EQ(ModeOf(path), 0644u);
+
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  WriteFileReplacing(path, "second");
+  EXPECT_EQ(ReadFile(path), "second");
+  EXPECT_EQ(ModeOf(path), 0640u);
+  WriteFileReplacing(path, "");
+  EXPECT_EQ(ReadFile(path), "");
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"out.txt"});
+}
+
+TEST(FileSystem, WriteFileReplacingThroughASymbolicLinkKeepsTheLink) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "real").c_str(), 0755), 0);
+  WriteFile(dir / "real/target.txt", "old");
+  ASSERT_EQ(::chmod((dir / "real/target.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("real/target.txt", (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("link.txt", (dir / "chain.txt").c_str()), 0);
+
+  WriteFileReplacing(dir / "chain.txt", "through two links");
+  EXPECT_EQ(ReadFile(dir / "real/target.txt"), "through two links");
+  EXPECT_EQ(ModeOf(dir / "real/target.txt"), 0600u);
+  for (const char* link : {"link.txt", "chain.txt"}) {
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+  }
+  EXPECT_EQ(Entries(dir / "real"), std::set<std::string>{"target.txt"});
+}
+
+TEST(FileSystem, WriteFileReplacingReportsAMissingDirectory) {
+  TempDir dir;
+  try {
+    WriteFileReplacing(dir / "none/out.txt", "x");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Kind(), "EFCreateError");
+    EXPECT_EQ(std::string(e.what()), "Cannot create file " + (dir / "none/out.txt"));
+  }
+}
+
+TEST(FileSystem, FailedWriteLeavesTheOldFileWhole) {
+  TempDir dir;
+  std::string path = dir / "keep.txt";
+  const std::string old(3000, 'o');
+  WriteFile(path, old);
+  // The file-size limit applies to a child only, so that the test process
+  // keeps writing freely.
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1024, 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    try {
+      WriteFileReplacing(path, std::string(100000, 'n'));
+    } catch (const Error& e) {
+      ::_exit(e.Kind() == "EWriteError" ? 0 : 11);
+    }
+    ::_exit(12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: other error, 12: no error";
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"keep.txt"});
+}
+
+}  // namespace
+}  // namespace wenkit

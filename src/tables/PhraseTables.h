@@ -3,6 +3,7 @@
 // executable, cached in index files there.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,41 @@ extern std::array<KeyRange, kGbkSlots> GbkKeyTable;
 
 // Empties the four lists and every slot of both key tables.
 void ClearPhraseTables();
-// Loads the set from its index files when current, else rebuilds them from the data file.
+// Loads the set from its index files when current, else rebuilds them from
+// the data file. A failed rebuild prints one line on standard output (even
+// under /q) and leaves in force what it had filled so far; the run goes on.
 void LoadPhraseTables(PhraseSet set);
 bool PhraseIndexIsCurrent(PhraseSet set);
-// The slot of a character given by its first byte and, for a double-byte
-// character, its code (first byte * 256 + second byte); -1 when it has none.
-int KeySlot(PhraseSet set, uint32_t character);
+
+// What tells the two sets apart.
+struct PhraseSetInfo {
+  const char* DataFile;         // "b5fix.dat"
+  const char* PhraseFile;       // "b5_1.ndx"
+  const char* ReplacementFile;  // "b5_2.ndx"
+  const char* KeyFile;          // "key1.ndx"
+  const char* AgeKey;           // "Ageb5fix" in Wenkit.ini, section "Data"
+};
+const PhraseSetInfo& InfoOf(PhraseSet set);
+std::vector<std::string>& PhraseListOf(PhraseSet set);
+std::vector<std::string>& ReplacementListOf(PhraseSet set);
+std::span<KeyRange> KeyTableOf(PhraseSet set);
+
+// Bumped whenever a set's lists or key table are refilled, so that derived
+// lookups know to rebuild. Code that fills a set by hand calls
+// NotePhraseTablesChanged afterwards.
+uint64_t PhraseTablesVersion(PhraseSet set);
+void NotePhraseTablesChanged(PhraseSet set);
+
+// The slot of a character: a byte below 0x81 is a one-byte character, any
+// larger value the code of a double-byte one (first byte * 256 + second
+// byte). -1 when the character has no slot.
+inline int KeySlot(PhraseSet set, uint32_t character) {
+  const bool big5 = set == PhraseSet::Big5;
+  if (character < 0x81) return static_cast<int>(character) + (big5 ? 22719 : 32191);
+  const uint32_t first = big5 ? 0xA140 : 0x8140;
+  const uint32_t last = big5 ? 0xF9FE : 0xFEFE;
+  if (character < first || character > last) return -1;
+  return static_cast<int>(character - first);
+}
 
 }  // namespace wenkit

@@ -206,9 +206,7 @@ void Rebuild(PhraseSet set) {
 
 }  // namespace
 
-const PhraseSetInfo& InfoOf(PhraseSet set) {
-  return set == PhraseSet::Big5 ? kBig5Info : kGbkInfo;
-}
+const PhraseSetInfo& InfoOf(PhraseSet set) { return set == PhraseSet::Big5 ? kBig5Info : kGbkInfo; }
 
 std::vector<std::string>& PhraseListOf(PhraseSet set) {
   return set == PhraseSet::Big5 ? Big5PhraseList : GbkPhraseList;
@@ -227,7 +225,9 @@ uint64_t PhraseTablesVersion(PhraseSet set) {
   return set == PhraseSet::Big5 ? big5Version : gbkVersion;
 }
 
-void NotePhraseTablesChanged(PhraseSet set) { ++(set == PhraseSet::Big5 ? big5Version : gbkVersion); }
+void NotePhraseTablesChanged(PhraseSet set) {
+  ++(set == PhraseSet::Big5 ? big5Version : gbkVersion);
+}
 
 void ClearPhraseTables() {
   for (PhraseSet set : {PhraseSet::Big5, PhraseSet::Gbk}) {

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tables/PhraseFix.h"
+#include "tables/PhraseFixture.h"
+
+namespace wenkit {
+namespace {
+
+using PhraseFixTest = PhraseDirTest;
+
+std::string Fix(const std::string& text, TableDirection direction, size_t position = 0) {
+  MemoryStream stream;
+  stream.Assign(text);
+  stream.Seek(position);
+  FixPhrases(stream, direction);
+  EXPECT_EQ(stream.Position(), 0u);
+  return stream.Bytes();
+}
+
+// The pass as plainly stated, over the lists and the key table themselves.
+std::string ReferenceFix(const std::string& text, PhraseSet set) {
+  const auto& phrases = PhraseListOf(set);
+  const auto& replacements = ReplacementListOf(set);
+  const auto table = KeyTableOf(set);
+  std::string out;
+  size_t p = 0;
+  while (p < text.size()) {
+    const auto b0 = static_cast<unsigned char>(text[p]);
+    int slot = -1;
+    size_t length = 1;
+    if (b0 < 0x81) {
+      slot = KeySlot(set, b0);
+    } else if (p + 1 == text.size()) {
+      out += text[p];
+      break;
+    } else {
+      length = 2;
+      const auto b1 = static_cast<unsigned char>(text[p + 1]);
+      const uint32_t code = b0 * 256u + b1;
+      const bool passes = set == PhraseSet::Big5 ? (code >= 0xA140 && code <= 0xF9FE && b1 >= 0x40)
+                                                 : (code >= 0x8140 && code <= 0xFEFE && b1 >= 0x40);
+      if (passes) slot = KeySlot(set, code);
+    }
+    bool matched = false;
+    if (slot >= 0 && table[slot].First != -1 && table[slot].Last >= table[slot].First) {
+      for (int i = table[slot].First; i <= table[slot].Last; ++i) {
+        const std::string& phrase = phrases[i];
+        if (text.compare(p, phrase.size(), phrase) == 0 && p + phrase.size() <= text.size()) {
+          out += replacements[i];
+          p += phrase.size();
+          matched = true;
+          break;
+        }
+      }
+    }
+    if (!matched) {
+      out.append(text, p, length);
+      p += length;
+    }
+  }
+  return out;
+}
+
+TEST_F(PhraseFixTest, Big5SetCases) {
+  // P = A4 40, Q = A4 A4, R = B0 EA; A4 30 fails the Big5 test although its
+  // slot holds a phrase.
+  WriteDataFile(PhraseSet::Big5,
+                "\xA4\x40 [P]\r\n"
+                "\xA4\x40\xA4\xA4 [PQ]\r\n"
+                "AB ab\r\n"
+                "BC bc\r\n"
+                "del\r\n"
+                "xy AB\r\n"
+                "\xB0\xEA\xA4\x40\xA4\xA4\xB0\xEA long\r\n"
+                "\xA4\x30z never\r\n"
+                "42 forty-two\r\n"
+                // '!' sorts below the comma: the shorter phrase comes first.
+                "x!,short\r\n"
+                "x!!? long\r\n");
+  ASSERT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string fixed;
+  };
+  const Case cases[] = {
+      {"empty text", "", ""},
+      {"no slot in use", "hello, \xA5\x40 world\n", "hello, \xA5\x40 world\n"},
+      {"single phrase", "\xA4\x40!", "[P]!"},
+      {"longest phrase wins", "\xA4\x40\xA4\xA4\xA4\x40", "[PQ][P]"},
+      {"no overlapping matches", "ABC", "abC"},
+      {"empty replacement removes", "a del b", "a  b"},
+      {"replacement not scanned again", "xyC", "ABC"},
+      {"phrase longer than the rest", "\xB0\xEA\xA4\x40\xA4\xA4\xB0", "\xB0\xEA[PQ]\xB0"},
+      {"lone lead byte at the end", "AB\xA4", "ab\xA4"},
+      {"lone lead byte after a match", "\xA4\x40\xF9", "[P]\xF9"},
+      {"second byte below 0x40", "\xA4\x30z", "\xA4\x30z"},
+      {"GBK code outside Big5 steps over its trail",
+       "\x81"
+       "AB",
+       "\x81"
+       "AB"},
+      {"phrase only at a character start",
+       "\xA4"
+       "AB",
+       "\xA4"
+       "AB"},
+      {"one-byte phrase in plain ASCII", "answer 42.", "answer forty-two."},
+      {"first entry of the run wins", "x!!?", "short!?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Fix(c.text, GbkToBig5), c.fixed) << c.name;
+    EXPECT_EQ(Fix(c.text, GbkToBig5, 3), c.fixed) << c.name << " (from position 3)";
+  }
+  // The GBK set was not loaded: its pass changes nothing.
+  EXPECT_EQ(Fix("AB \xA4\x40", Big5ToGbk), "AB \xA4\x40");
+}
+
+TEST_F(PhraseFixTest, GbkSetCases) {
+  // GBK: tou fa (CD B7 B7 A2) and a code 81 40 that Big5 lacks.
+  WriteDataFile(PhraseSet::Gbk, "\xCD\xB7\xB7\xA2 [toufa]\r\n\x81\x40\x81\x41 [8140]\r\nAB ab\r\n");
+  ASSERT_EQ(LoadCapturingOutput(PhraseSet::Gbk), "");
+  struct Case {
+    std::string text;
+    std::string fixed;
+  };
+  const Case cases[] = {
+      {"\xCD\xB7\xB7\xA2\xA1\xA3", "[toufa]\xA1\xA3"},
+      {"\x81\x40\x81\x41", "[8140]"},
+      {"\x81\x30\x81\x41", "\x81\x30\x81\x41"},
+      {"AB\xFE", "ab\xFE"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Fix(c.text, Big5ToGbk), c.fixed);
+  EXPECT_EQ(Fix("AB", GbkToBig5), "AB");
+}
+
+TEST_F(PhraseFixTest, HandFilledTablesAreNoticed) {
+  Big5PhraseList = {"AB"};
+  Big5ReplacementList = {"x"};
+  Big5KeyTable['A' + 22719] = KeyRange{0, 0};
+  NotePhraseTablesChanged(PhraseSet::Big5);
+  EXPECT_EQ(Fix("CAB", GbkToBig5), "Cx");
+  Big5ReplacementList = {"y"};
+  NotePhraseTablesChanged(PhraseSet::Big5);
+  EXPECT_EQ(Fix("CAB", GbkToBig5), "Cy");
+}
+
+TEST_F(PhraseFixTest, AgreesWithThePlainScanOnRandomSets) {
+  // Pieces that make phrase and text collide often: shared beginnings,
+  // one-byte and double-byte characters, codes that fail the test, lone leads.
+  const std::vector<std::string> pieces = {"A",        "B",        "a",        "\xA4\x40",
+                                           "\xA4\xA4", "\xB0\xEA", "\xA4\x30", "\x81\x40",
+                                           "\xA4",     "\xF9\xFE", "\x80",     "!"};
+  const std::vector<std::string> separators = {" ", ",", "\t", " , "};
+  const std::vector<std::string> leads = {"", "", "", " ", "\""};
+  std::mt19937 rng(20261221);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto makeString = [&](int lo, int hi) {
+    std::string s;
+    for (int n = pick(lo, hi); n > 0; --n) s += pieces[pick(0, pieces.size() - 1)];
+    return s;
+  };
+  for (int round = 0; round < 150; ++round) {
+    std::string data;
+    for (int lines = pick(1, 40); lines > 0; --lines) {
+      // Leading blanks and quotes move a line away from the rest of its slot.
+      const std::string& lead = leads[pick(0, leads.size() - 1)];
+      data.append(lead).append(makeString(1, 4)).append(lead);
+      if (pick(0, 3) != 0) {
+        data.append(separators[pick(0, separators.size() - 1)]).append(makeString(0, 3));
+      }
+      data += "\r\n";
+    }
+    WriteDataFile(PhraseSet::Big5, data);
+    ShiftModificationTime("b5fix.dat", round * 2 + 2);
+    ClearPhraseTables();
+    ASSERT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+    for (int text = 0; text < 20; ++text) {
+      const std::string input = makeString(0, 40);
+      ASSERT_EQ(Fix(input, GbkToBig5), ReferenceFix(input, PhraseSet::Big5))
+          << "data:\n"
+          << data << "text: " << testing::PrintToString(input);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wenkit

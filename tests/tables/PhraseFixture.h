@@ -1,0 +1,75 @@
+#pragma once
+// A scratch program directory for the phrase-set tests: ProgramDir points at
+// a fresh temporary directory, and the phrase tables start and end empty.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cli/RunOptions.h"
+#include "tables/PhraseTables.h"
+
+namespace wenkit {
+
+class PhraseDirTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    char templ[] = "/tmp/wenkit-phrases-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    dir_ = templ;
+    savedProgramDir_ = ProgramDir;
+    ProgramDir = dir_ + "/";
+    ClearPhraseTables();
+  }
+  void TearDown() override {
+    ClearPhraseTables();
+    ProgramDir = savedProgramDir_;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
+      ::chmod(entry.path().c_str(), 0644);
+    }
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::string PathOf(const std::string& name) const { return ProgramDir + name; }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
+
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    ::chmod(PathOf(name).c_str(), 0644);
+    std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(PathOf(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Moves the file's modification time by the given number of seconds.
+  void ShiftModificationTime(const std::string& name, int seconds) const {
+    struct stat st;
+    ASSERT_EQ(::stat(PathOf(name).c_str(), &st), 0);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec += seconds;
+    ASSERT_EQ(::utimensat(AT_FDCWD, PathOf(name).c_str(), times, 0), 0);
+  }
+
+  // Writes a data file with two header lines before the given entry lines.
+  void WriteDataFile(PhraseSet set, const std::string& entries) const {
+    WriteFile(InfoOf(set).DataFile, "; header one\r\n; header two\r\n" + entries);
+  }
+  // Loads the set and returns what the loader printed.
+  static std::string LoadCapturingOutput(PhraseSet set) {
+    ::testing::internal::CaptureStdout();
+    LoadPhraseTables(set);
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  std::string dir_;
+
+ private:
+  std::string savedProgramDir_;
+};
+
+}  // namespace wenkit

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "tables/PhraseFixture.h"
+#include "tables/PhraseTables.h"
+
+namespace wenkit {
+namespace {
+
+using Lists = std::vector<std::string>;
+
+std::string KeyRecord(int32_t slot, int32_t first, int32_t last) {
+  std::string out;
+  for (int32_t v : {slot, first, last}) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(u >> shift));
+  }
+  return out;
+}
+
+// Slots in use, in ascending order, as (slot, First, Last).
+std::vector<std::tuple<int, int, int>> UsedSlots(PhraseSet set) {
+  std::vector<std::tuple<int, int, int>> used;
+  std::span<KeyRange> table = KeyTableOf(set);
+  for (size_t slot = 0; slot < table.size(); ++slot) {
+    if (table[slot].First != -1) used.emplace_back(slot, table[slot].First, table[slot].Last);
+  }
+  return used;
+}
+
+bool IsReadOnly(const std::string& path) { return (FileGetAttr(path) & faReadOnly) != 0; }
+
+int32_t AgeKey(PhraseSet set) {
+  return IniFile(ProgramDir + "Wenkit.ini").ReadInteger("Data", InfoOf(set).AgeKey, 0);
+}
+
+// A: 0x41, B: 0x42; P = A4 40, Q = A4 A4 (Big5).
+const char kBig5Entries[] =
+    "A y\r\n"
+    "AB x\r\n"
+    "\xA4\x40\xA4\xA4 r1\r\n"
+    "B z\r\n"
+    "\xA4\x40 r2\n"
+    "\xA4\x40\xA4\xA4 r3\r\n";
+
+using PhraseIndexTest = PhraseDirTest;
+
+TEST(PhraseTables, KeySlotOfEachSet) {
+  struct Case {
+    PhraseSet set;
+    uint32_t character;
+    int slot;
+  };
+  const Case cases[] = {
+      {PhraseSet::Big5, 0xA140, 0},
+      {PhraseSet::Big5, 0xF9FE, 22718},
+      {PhraseSet::Big5, 0x00, 22719},
+      {PhraseSet::Big5, 'A', 'A' + 22719},
+      {PhraseSet::Big5, 0x80, kBig5Slots - 1},
+      {PhraseSet::Big5, 0xA13F, -1},
+      {PhraseSet::Big5, 0xF9FF, -1},
+      {PhraseSet::Big5, 0x8140, -1},
+      {PhraseSet::Gbk, 0x8140, 0},
+      {PhraseSet::Gbk, 0xFEFE, 32190},
+      {PhraseSet::Gbk, '1', '1' + 32191},
+      {PhraseSet::Gbk, 0x80, kGbkSlots - 1},
+      {PhraseSet::Gbk, 0x813F, -1},
+      {PhraseSet::Gbk, 0xFEFF, -1},
+      {PhraseSet::Gbk, 0x8100, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeySlot(c.set, c.character), c.slot) << std::hex << c.character;
+  }
+}
+
+TEST_F(PhraseIndexTest, BuildSortsLinesDescendingAndMarksSlotRuns) {
+  WriteDataFile(PhraseSet::Big5, kBig5Entries);
+  EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+
+  // Longer phrases before their beginnings; of equal phrases the greater line first.
+  EXPECT_EQ(Big5PhraseList,
+            (Lists{"\xA4\x40\xA4\xA4", "\xA4\x40\xA4\xA4", "\xA4\x40", "B", "AB", "A"}));
+  EXPECT_EQ(Big5ReplacementList, (Lists{"r3", "r1", "r2", "z", "x", "y"}));
+  const int p = 0xA440 - 0xA140;
+  EXPECT_EQ(UsedSlots(PhraseSet::Big5), (std::vector<std::tuple<int, int, int>>{
+                                            {p, 0, 2}, {'A' + 22719, 4, 5}, {'B' + 22719, 3, 3}}));
+
+  EXPECT_EQ(ReadFile("b5_1.ndx"),
+            "\xA4\x40\xA4\xA4\r\n\xA4\x40\xA4\xA4\r\n\xA4\x40\r\nB\r\nAB\r\nA\r\n");
+  EXPECT_EQ(ReadFile("b5_2.ndx"), "r3\r\nr1\r\nr2\r\nz\r\nx\r\ny\r\n");
+  EXPECT_EQ(ReadFile("key1.ndx"),
+            KeyRecord(p, 0, 2) + KeyRecord('A' + 22719, 4, 5) + KeyRecord('B' + 22719, 3, 3));
+  for (const char* name : {"b5_1.ndx", "b5_2.ndx", "key1.ndx"}) {
+    EXPECT_TRUE(IsReadOnly(PathOf(name))) << name;
+  }
+  EXPECT_EQ(AgeKey(PhraseSet::Big5), FileAgeStamp(PathOf("b5fix.dat")));
+  EXPECT_NE(AgeKey(PhraseSet::Big5), 0);
+  EXPECT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5));
+  // The other set is untouched.
+  EXPECT_TRUE(GbkPhraseList.empty());
+  EXPECT_TRUE(UsedSlots(PhraseSet::Gbk).empty());
+  EXPECT_FALSE(PhraseIndexIsCurrent(PhraseSet::Gbk));
+}
+
+TEST_F(PhraseIndexTest, GbkSetUsesItsOwnFilesSlotsAndKey) {
+  WriteDataFile(PhraseSet::Gbk, "12 \xCD\xB7\r\n\xCD\xB7\xB7\xA2 \xCD\xB7\xB7\xA2\xA3\xA1\r\n");
+  EXPECT_EQ(LoadCapturingOutput(PhraseSet::Gbk), "");
+  EXPECT_EQ(GbkPhraseList, (Lists{"\xCD\xB7\xB7\xA2", "12"}));
+  EXPECT_EQ(UsedSlots(PhraseSet::Gbk),
+            (std::vector<std::tuple<int, int, int>>{{0xCDB7 - 0x8140, 0, 0}, {'1' + 32191, 1, 1}}));
+  EXPECT_EQ(ReadFile("gb_2.ndx"), "\xCD\xB7\xB7\xA2\xA3\xA1\r\n\xCD\xB7\r\n");
+  EXPECT_TRUE(Exists("key2.ndx"));
+  EXPECT_EQ(AgeKey(PhraseSet::Gbk), FileAgeStamp(PathOf("gbfix.dat")));
+  EXPECT_FALSE(Exists("b5_1.ndx"));
+}
+
+TEST_F(PhraseIndexTest, PhraseWithoutSlotStaysInTheListsButMarksNoSlot) {
+  // 81 40 is GBK outside Big5, and a lone 81 counts as the code 8100: no
+  // slot. A lone A4 counts as A400, a slot that the pass never looks up.
+  WriteDataFile(PhraseSet::Big5, "\x81\x40x a\r\n\xA4 b\r\nC c\r\n\x81 d\r\n");
+  EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+  EXPECT_EQ(Big5PhraseList, (Lists{"\xA4", "\x81\x40x", "\x81", "C"}));
+  EXPECT_EQ(UsedSlots(PhraseSet::Big5),
+            (std::vector<std::tuple<int, int, int>>{{0xA400 - 0xA140, 0, 0}, {'C' + 22719, 3, 3}}));
+}
+
+TEST_F(PhraseIndexTest, SlotSplitByAQuotedLineKeepsItsLastRun) {
+  // The sort sees the raw line, so the quoted lines fall below the bare one.
+  WriteDataFile(PhraseSet::Big5, "AB 1\r\n\"B\" 2\r\n\"AD\" 3\r\n");
+  EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+  EXPECT_EQ(Big5PhraseList, (Lists{"AB", "B", "AD"}));
+  EXPECT_EQ(UsedSlots(PhraseSet::Big5),
+            (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 2, 2}, {'B' + 22719, 1, 1}}));
+}
+
+TEST_F(PhraseIndexTest, FailedRebuildsPrintOneLineAndLeaveWhatTheyFilled) {
+  struct Case {
+    const char* name;
+    bool writeData;
+    std::string data;  // the whole file
+    bool message;
+    Lists phrases;  // what the lists hold afterwards
+    bool listFiles;
+    std::vector<std::tuple<int, int, int>> slots;
+  };
+  const Case cases[] = {
+      {"missing data file", false, "", true, {}, false, {}},
+      {"one header line only", true, "; header\r\n", true, {}, false, {}},
+      {"header only", true, "; one\r\n; two\r\n", false, {}, false, {}},
+      // The blank line sorts first, so R4 meets it last.
+      {"blank line", true, "; one\r\n; two\r\nB b\r\n \r\nA a\r\n", true, {"B", "A"}, false, {}},
+      // The empty phrase stops the slot fill after B's run; A's run was in progress.
+      {"empty first field",
+       true,
+       "; one\r\n; two\r\nA a\r\n,x\r\nB b\r\n",
+       true,
+       {"B", "A", ""},
+       true,
+       {{'B' + 22719, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.writeData) WriteFile("b5fix.dat", c.data);
+    const std::string expected = c.message ? "Error: Cannot open \"b5fix.dat\".\n" : "";
+    // A failure is not remembered: the next run tries, and fails, again.
+    for (int run = 0; run < 2; ++run) {
+      ClearPhraseTables();
+      RunOptions.Quiet = true;
+      EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), expected);
+      RunOptions.Quiet = false;
+      EXPECT_EQ(Big5PhraseList, c.phrases);
+      EXPECT_EQ(Big5ReplacementList.size(), c.phrases.size());
+      EXPECT_EQ(UsedSlots(PhraseSet::Big5), c.slots);
+      EXPECT_EQ(Exists("b5_1.ndx"), c.listFiles);
+      EXPECT_EQ(Exists("b5_2.ndx"), c.listFiles);
+      EXPECT_FALSE(Exists("key1.ndx"));
+      EXPECT_EQ(AgeKey(PhraseSet::Big5), 0);
+      EXPECT_FALSE(PhraseIndexIsCurrent(PhraseSet::Big5));
+    }
+  }
+}
+
+TEST_F(PhraseIndexTest, IndexIsReusedWhileCurrentAndRebuiltOtherwise) {
+  // The index's replacement file is tampered with after each build: a load
+  // that shows the tampered text came from the index, one that shows the
+  // data file's text was rebuilt.
+  struct Case {
+    const char* name;
+    std::function<void(PhraseDirTest&)> change;
+    bool rebuilt;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](PhraseDirTest&) {}, false},
+      {"data file touched", [](PhraseDirTest& t) { t.ShiftModificationTime("b5fix.dat", 10); },
+       true},
+      {"data file dated back",
+       [](PhraseDirTest& t) { t.ShiftModificationTime("b5fix.dat", -3600); }, true},
+      {"phrase list file missing",
+       [](PhraseDirTest& t) { std::remove(t.PathOf("b5_1.ndx").c_str()); }, true},
+      {"key file missing", [](PhraseDirTest& t) { std::remove(t.PathOf("key1.ndx").c_str()); },
+       true},
+      {"Age key missing",
+       [](PhraseDirTest& t) { t.WriteFile("Wenkit.ini", "[Data]\r\nOther=1\r\n"); }, true},
+      {"Age key of the other set only",
+       [](PhraseDirTest& t) {
+         const int32_t age = FileAgeStamp(t.PathOf("b5fix.dat"));
+         t.WriteFile("Wenkit.ini", "[Data]\r\nAgegbfix=" + std::to_string(age) + "\r\n");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteDataFile(PhraseSet::Big5, "A 1\r\nB 2\r\n");
+    ShiftModificationTime("b5fix.dat", -7200);
+    EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+    WriteFile("b5_2.ndx", "tampered\r\ntampered\r\n");
+    FileSetReadOnly(PathOf("b5_2.ndx"));
+
+    c.change(*this);
+    EXPECT_EQ(PhraseIndexIsCurrent(PhraseSet::Big5), !c.rebuilt);
+    ClearPhraseTables();
+    EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+    EXPECT_EQ(Big5PhraseList, (Lists{"B", "A"}));
+    EXPECT_EQ(Big5ReplacementList, c.rebuilt ? (Lists{"2", "1"}) : (Lists{"tampered", "tampered"}));
+    EXPECT_EQ(UsedSlots(PhraseSet::Big5),
+              (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 1, 1}, {'B' + 22719, 0, 0}}));
+    // A rebuild replaces the read-only files and leaves them read-only.
+    for (const char* name : {"b5_1.ndx", "b5_2.ndx", "key1.ndx"}) {
+      EXPECT_TRUE(IsReadOnly(PathOf(name))) << name;
+    }
+    EXPECT_EQ(ReadFile("b5_2.ndx"), c.rebuilt ? "2\r\n1\r\n" : "tampered\r\ntampered\r\n");
+    EXPECT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5));
+  }
+}
+
+TEST_F(PhraseIndexTest, ChangedDataFileContentReachesTheIndex) {
+  WriteDataFile(PhraseSet::Big5, "A 1\r\n");
+  ShiftModificationTime("b5fix.dat", -60);
+  LoadPhraseTables(PhraseSet::Big5);
+  WriteDataFile(PhraseSet::Big5, "A 1\r\nC 3\r\n");
+  ClearPhraseTables();
+  EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+  EXPECT_EQ(ReadFile("b5_1.ndx"), "C\r\nA\r\n");
+  EXPECT_EQ(ReadFile("key1.ndx"), KeyRecord('A' + 22719, 1, 1) + KeyRecord('C' + 22719, 0, 0));
+}
+
+TEST_F(PhraseIndexTest, LoadingFromTheIndexGivesWhatTheBuildGave) {
+  // Blanks, quotes, one-byte and double-byte first characters, duplicates,
+  // an empty replacement and a slot split in two runs.
+  WriteDataFile(PhraseSet::Big5,
+                "\xA4\x40\xA4\xA4 \xA4\x40\r\n"
+                "  \xA4\x40\xA4\xE5,\"\"\r\n"
+                "\"\xA4\x40\xB0\xEA\" \"a \"\"b\"\"\"\r\n"
+                "\xA4\x40 x y\r\n"
+                "abc def\r\n"
+                "ab de\r\n"
+                "ab df\r\n"
+                "\xC0\x59\xB5\x6F \xC0\x59\xBE\x76\r\n");
+  EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+  const Lists phrases = Big5PhraseList;
+  const Lists replacements = Big5ReplacementList;
+  const auto slots = UsedSlots(PhraseSet::Big5);
+  ASSERT_EQ(phrases.size(), 8u);
+
+  ClearPhraseTables();
+  ASSERT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5));
+  EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+  EXPECT_EQ(Big5PhraseList, phrases);
+  EXPECT_EQ(Big5ReplacementList, replacements);
+  EXPECT_EQ(UsedSlots(PhraseSet::Big5), slots);
+}
+
+TEST_F(PhraseIndexTest, DamagedIndexIsRebuiltRatherThanUsed) {
+  struct Case {
+    const char* name;
+    std::string keyFile;
+  };
+  const Case cases[] = {
+      {"range past the lists", KeyRecord('A' + 22719, 0, 5)},
+      {"negative First", KeyRecord('A' + 22719, -2, 0)},
+      {"slot out of the table", KeyRecord(kBig5Slots, 0, 0)},
+      {"overlapping runs", KeyRecord('A' + 22719, 0, 1) + KeyRecord('B' + 22719, 0, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteDataFile(PhraseSet::Big5, "A 1\r\nB 2\r\n");
+    LoadPhraseTables(PhraseSet::Big5);
+    WriteFile("key1.ndx", c.keyFile);
+    ClearPhraseTables();
+    ASSERT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5));
+    EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+    EXPECT_EQ(UsedSlots(PhraseSet::Big5),
+              (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 1, 1}, {'B' + 22719, 0, 0}}));
+    EXPECT_EQ(ReadFile("key1.ndx"), KeyRecord('A' + 22719, 1, 1) + KeyRecord('B' + 22719, 0, 0));
+  }
+}
+
+TEST_F(PhraseIndexTest, PartialKeyRecordAndEmptyRangesAreIgnored) {
+  WriteDataFile(PhraseSet::Big5, "A 1\r\nB 2\r\n");
+  LoadPhraseTables(PhraseSet::Big5);
+  WriteFile("key1.ndx", KeyRecord('B' + 22719, 0, 0) + KeyRecord('C' + 22719, 1, 0) +
+                            KeyRecord('A' + 22719, 1, 1).substr(0, 11));
+  ClearPhraseTables();
+  LoadPhraseTables(PhraseSet::Big5);
+  EXPECT_EQ(UsedSlots(PhraseSet::Big5),
+            (std::vector<std::tuple<int, int, int>>{{'B' + 22719, 0, 0}, {'C' + 22719, 1, 0}}));
+}
+
+}  // namespace
+}  // namespace wenkit

@@ -229,6 +229,17 @@ else
       convert_all /usr/bin/wenkit "user of the package" runuser -u nobody --
       check "the user's runs write nothing to /usr/lib/wenkit" \
         test "$before" = "$(snapshot /usr/lib/wenkit)"
+      # Installing over an installed package is an upgrade: the settings stay,
+      # the index files are made anew.
+      sed -i 's/^FixHtmlCharset=.*/FixHtmlCharset=0/' /usr/lib/wenkit/Wenkit.ini
+      if dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
+        check "an upgrade keeps changed settings" \
+          grep -qx 'FixHtmlCharset=0' /usr/lib/wenkit/Wenkit.ini
+        check "an upgrade prepares the index files again" check_prepared /usr/lib/wenkit
+      else
+        fail "dpkg -i over the installed package"
+        cat "$work/dpkg.log"
+      fi
       if dpkg -r wenkit >"$work/dpkg.log" 2>&1; then
         pass "dpkg -r"
         check "dpkg -r leaves nothing behind" \

@@ -1,6 +1,7 @@
 # Thin front for CMake. `make demo` builds and converts the bundled samples;
 # `make test` builds and runs every test.
 BUILD ?= build
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 
@@ -33,5 +34,11 @@ uninstall:
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
+# The benchmarks get their own tree so that the test build stays as it is.
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DWENKIT_TESTS=OFF -DWENKIT_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@set -e; for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)

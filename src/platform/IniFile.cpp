@@ -45,6 +45,7 @@ struct IniText {
 
   std::string text;
   bool readable = true;  // false: the file exists but could not be read
+  bool writable = true;  // false: the file is read-only
   std::vector<Line> lines;
   std::string newLine = "\n";  // the style of the file's first line ending
 
@@ -112,7 +113,10 @@ struct IniText {
 
 IniText Load(const std::string& path) {
   IniText ini;
-  if (FileGetAttr(path) != -1) {
+  int attr = FileGetAttr(path);
+  // A settings file the user made read-only is not rewritten behind their back.
+  ini.writable = attr == -1 || (attr & faReadOnly) == 0;
+  if (attr != -1) {
     try {
       ini.text = ReadWholeFile(path);
     } catch (const Error&) {
@@ -207,7 +211,7 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
   IniText ini = Load(path_);
-  if (!ini.readable) throw IniFileError(path_);
+  if (!ini.readable || !ini.writable) throw IniFileError(path_);
 
   // The new text is the old one with one line replaced or inserted; every
   // other byte is copied as it was.

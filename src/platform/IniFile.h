@@ -8,7 +8,8 @@
 // added at the end of its section, and every other line stays byte for byte
 // as it was, line endings included; a missing file or section is created. A
 // value is read up to 2047 characters. A failed write raises "Unable to write
-// to %s" with the file's path.
+// to %s" with the file's path; so does a write to a read-only file or to one
+// that exists but cannot be read.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -190,6 +190,15 @@ TEST_F(IniFileTest, FailedWriteRaisesUnableToWrite) {
   }
 }
 
+TEST_F(IniFileTest, ReadOnlyFileIsNeverOverwritten) {
+  std::string path = Ini("[Data]\nA=1\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  IniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("Data", "A", 0), 1);
+  EXPECT_THROW(ini.WriteInteger("Data", "A", 2), Error);
+  EXPECT_EQ(ReadFile(path), "[Data]\nA=1\n");
+}
+
 TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten) {
   // A directory in the file's place cannot be read; it gives defaults and
   // refuses writes instead of being replaced by a file holding one key.

@@ -1,5 +1,6 @@
 #include "files/CodePage.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -15,22 +16,24 @@ constexpr int kLeadCount = 0xFE - kLeadFirst + 1;
 constexpr size_t kResourceSize = (256 + kLeadCount * 256) * 2;
 constexpr char16_t kQuestion = u'?';
 
-// Markers of the in-memory tables; no defined character is U+FFFF.
-constexpr uint16_t kLead = 0xFFFF;
-constexpr uint16_t kBadTrail = 0xFFFF;
-
-// In-memory form of one code page, built once from its resource.
+// In-memory form of one code page, built once from its resource. Both
+// directions take one table access per character.
 struct Tables {
-  // Unit of each single byte; kLead for a lead byte.
-  uint16_t single[256];
-  // Unit of each lead/trail pair, "?" for an undefined pair; kBadTrail when the
-  // second byte cannot be a trail, so the lead alone becomes "?".
-  uint16_t pair[kLeadCount * 256];
-  // Code of each unit: below 0x100 a single byte, otherwise lead * 256 + trail.
-  // Units the code page lacks hold "?".
-  uint16_t encode[65536];
+  // For each two bytes (second * 256 + first, so that a little-endian load of
+  // a pair is its index) the unit they start with: the
+  // pair's unit ("?" when undefined) when the first is a lead and the second
+  // can be a trail; "?" for a lead with any other byte (the lead alone); the
+  // first byte's own unit otherwise.
+  uint16_t decode[65536];
+  // For each unit: its bytes and their count; units the code page lacks give
+  // the one byte "?".
+  struct Code {
+    uint8_t bytes[2];
+    uint8_t length;
+  } encode[65536];
 };
 
+bool IsLead(int b) { return b >= kLeadFirst && b < kLeadFirst + kLeadCount; }
 bool CanBeTrail(int b) { return b >= 0x40 && b != 0x7F && b != 0xFF; }
 
 uint16_t ValueAt(std::string_view data, size_t index) {
@@ -46,28 +49,26 @@ std::unique_ptr<Tables> BuildTables(const char* name) {
   std::string_view data = ResourceBytes(name);
   if (data.size() != kResourceSize) throw std::runtime_error(std::string("malformed ") + name);
   auto t = std::make_unique<Tables>();
-  for (uint16_t& e : t->encode) e = kQuestion;
-  for (int b = 0; b < 256; ++b) {
-    uint16_t u = ValueAt(data, b);
-    bool isLead = b >= kLeadFirst && b < kLeadFirst + kLeadCount;
-    if (isLead) {
-      t->single[b] = kLead;
-    } else if (u == kNone) {
-      t->single[b] = kQuestion;
-    } else {
-      t->single[b] = u;
-      t->encode[u] = static_cast<uint16_t>(b);
-    }
-  }
-  for (int lead = 0; lead < kLeadCount; ++lead) {
-    for (int trail = 0; trail < 256; ++trail) {
-      size_t i = static_cast<size_t>(lead) * 256 + trail;
-      uint16_t u = ValueAt(data, 256 + i);
-      if (u == kNone) {
-        t->pair[i] = CanBeTrail(trail) ? kQuestion : kBadTrail;
+  for (auto& code : t->encode) code = {{'?', 0}, 1};
+  for (int first = 0; first < 256; ++first) {
+    auto at = [&](int second) -> uint16_t& { return t->decode[second << 8 | first]; };
+    if (!IsLead(first)) {
+      uint16_t u = ValueAt(data, first);
+      if (u != kNone) {
+        t->encode[u] = {{static_cast<uint8_t>(first), 0}, 1};
       } else {
-        t->pair[i] = u;
-        t->encode[u] = static_cast<uint16_t>((kLeadFirst + lead) << 8 | trail);
+        u = kQuestion;
+      }
+      for (int second = 0; second < 256; ++second) at(second) = u;
+      continue;
+    }
+    for (int second = 0; second < 256; ++second) {
+      uint16_t u = ValueAt(data, 256 + static_cast<size_t>(first - kLeadFirst) * 256 + second);
+      if (u != kNone) {
+        at(second) = u;
+        t->encode[u] = {{static_cast<uint8_t>(first), static_cast<uint8_t>(second)}, 2};
+      } else {
+        at(second) = kQuestion;
       }
     }
   }
@@ -91,18 +92,31 @@ const Tables& TablesFor(int codePage) {
   }
 }
 
-// True when all eight bytes at p are ASCII.
-bool AllAscii8(const uint8_t* p) {
+uint64_t LoadNative8(const void* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
-  return (w & 0x8080808080808080ull) == 0;
+  return w;
 }
 
-bool AllAscii4(const char16_t* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return (w & 0xFF80FF80FF80FF80ull) == 0;
+// Eight bytes, the first in the low bits.
+uint64_t Load8(const uint8_t* p) {
+  uint64_t w = LoadNative8(p);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
 }
+
+constexpr uint64_t kEach(uint8_t b) { return 0x0101010101010101ull * b; }
+
+bool HasZeroByte(uint64_t x) { return ((x - kEach(0x01)) & ~x & kEach(0x80)) != 0; }
+
+// True when all eight bytes lie in 0x81..0xFE: four lead/trail pairs, the
+// common case of Chinese text.
+bool AllHighPairs(uint64_t w) {
+  const uint64_t x = w ^ kEach(0x80);  // 0x01..0x7E for each byte wanted
+  return (x & kEach(0x80)) == 0 && !HasZeroByte(x) && !HasZeroByte(x ^ kEach(0x7F));
+}
+
+bool AllAscii4(const char16_t* p) { return (LoadNative8(p) & 0xFF80FF80FF80FF80ull) == 0; }
 
 }  // namespace
 
@@ -112,58 +126,61 @@ bool IsValidCodePage(int codePage) {
 }
 
 size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage) {
-  const Tables& t = TablesFor(codePage);
+  const uint16_t* const decode = TablesFor(codePage).decode;
   char16_t* const start = out;
-  size_t i = 0;
-  while (i < count) {
-    // Runs of ASCII (markup, digits, Latin text) skip the tables.
-    while (i + 8 <= count && AllAscii8(bytes + i)) {
-      for (int k = 0; k < 8; ++k) out[k] = bytes[i + k];
-      out += 8;
-      i += 8;
-    }
-    if (i == count) break;
-    uint8_t b = bytes[i];
-    uint16_t u = t.single[b];
-    if (u != kLead) {
-      *out++ = u;
-      ++i;
-    } else if (i + 1 == count) {
-      *out++ = kQuestion;  // a lead cut off by the end
-      ++i;
-    } else {
-      u = t.pair[(b - kLeadFirst) << 8 | bytes[i + 1]];
-      if (u == kBadTrail) {
-        *out++ = kQuestion;
-        ++i;  // the second byte is read afresh
-      } else {
-        *out++ = u;
-        i += 2;
+  const uint8_t* p = bytes;
+  const uint8_t* const end = bytes + count;
+  // Branches rather than a length from the table: the next position is then
+  // predicted instead of waiting for the table load.
+  while (end - p >= 2) {
+    if (end - p >= 8) {
+      const uint64_t w = Load8(p);
+      if (AllHighPairs(w)) {
+        for (int k = 0; k < 4; ++k) out[k] = decode[(w >> 16 * k) & 0xFFFF];
+        out += 4;
+        p += 8;
+        continue;
+      }
+      // Runs of ASCII (markup, digits, Latin text) also go eight bytes at a time.
+      if ((w & kEach(0x80)) == 0) {
+        for (int k = 0; k < 8; ++k) out[k] = p[k];
+        out += 8;
+        p += 8;
+        continue;
       }
     }
+    const uint8_t first = p[0];
+    if (IsLead(first) && CanBeTrail(p[1])) {
+      *out++ = decode[p[1] << 8 | first];
+      p += 2;
+    } else {
+      *out++ = decode[first];  // a single byte, or a lead giving "?" alone
+      ++p;
+    }
   }
+  // The last byte alone: the zero second byte is no trail.
+  if (p < end) *out++ = decode[p[0]];
   return static_cast<size_t>(out - start);
 }
 
 size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int codePage) {
-  const Tables& t = TablesFor(codePage);
+  const Tables::Code* const encode = TablesFor(codePage).encode;
   uint8_t* const start = out;
-  size_t i = 0;
-  while (i < count) {
-    while (i + 4 <= count && AllAscii4(units + i)) {
-      for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(units[i + k]);
+  const char16_t* p = units;
+  const char16_t* const end = units + count;
+  while (p < end) {
+    if (*p < 0x80 && end - p >= 4 && AllAscii4(p)) {
+      for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(p[k]);
       out += 4;
-      i += 4;
+      p += 4;
+      continue;
     }
-    if (i == count) break;
-    uint16_t code = t.encode[units[i++]];
-    if (code < 0x100) {
-      *out++ = static_cast<uint8_t>(code);
-    } else {
-      out[0] = static_cast<uint8_t>(code >> 8);
-      out[1] = static_cast<uint8_t>(code);
-      out += 2;
-    }
+    // Both bytes are stored even for a single-byte code: the room for two
+    // bytes per unit covers it, and the next code overwrites the spare one.
+    const Tables::Code& code = encode[*p++];
+    out[0] = code.bytes[0];
+    out[1] = code.bytes[1];
+    out += code.length;
   }
   return static_cast<size_t>(out - start);
 }

@@ -18,7 +18,8 @@ std::u16string CodePageToUtf16(std::string_view bytes, int codePage);
 std::string Utf16ToCodePage(std::u16string_view text, int codePage);
 
 // Raw-buffer forms for the hot paths. Decoding writes at most one unit per
-// byte, encoding at most two bytes per unit; both return the count written.
+// byte, encoding needs room for two bytes per unit; both return the count
+// written.
 size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage);
 size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int codePage);
 

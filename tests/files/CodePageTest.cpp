@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -157,22 +159,46 @@ TEST(CodePage, RoundTripOfEveryUnitKeepsItsLength) {
   }
 }
 
-// Mixed text through the raw-buffer forms, with ASCII runs long enough for
-// the fast path and breaks inside them.
-TEST(CodePage, RawBuffersAgreeWithStringForms) {
-  std::u16string text;
-  for (int i = 0; i < 50; ++i) text += u"<p class=\"x\">萬一 abcdefgh 啊\U00020000?</p>\n";
+// Long inputs take the multi-byte fast paths; they must agree with decoding
+// and encoding one character at a time. Rounds alternate between mostly ASCII
+// and mostly double-byte text; the bytes favour 0x80, 0xFF and the boundaries
+// of the lead and trail ranges.
+TEST(CodePage, LongInputsAgreeWithOneCharacterAtATime) {
+  std::mt19937 rng(950);
+  const int interesting[] = {0x00, 0x0A, 0x3F, 0x40, 0x41, 0x7E, 0x7F, 0x80, 0x81,
+                             0xA0, 0xA1, 0xA4, 0xB0, 0xC8, 0xF9, 0xFE, 0xFF};
   for (int cp : kCodePages) {
-    std::string bytes = Utf16ToCodePage(text, cp);
-    std::vector<uint8_t> encoded(text.size() * 2);
-    size_t n = CodePageEncode(text.data(), text.size(), encoded.data(), cp);
-    EXPECT_EQ(std::string(encoded.begin(), encoded.begin() + n), bytes) << cp;
-    std::vector<char16_t> decoded(bytes.size());
-    size_t m = CodePageDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                              decoded.data(), cp);
-    std::u16string back(decoded.begin(), decoded.begin() + m);
-    EXPECT_EQ(back.size(), text.size()) << cp;
-    EXPECT_EQ(back, CodePageToUtf16(bytes, cp)) << cp;
+    for (int round = 0; round < 200; ++round) {
+      std::string bytes;
+      while (bytes.size() < 64) {
+        int r = static_cast<int>(rng() % 100);
+        int ascii = round % 2 ? 25 : 85;  // odd rounds mostly double-byte
+        int b = r < ascii                       ? 0x20 + rng() % 0x60
+                : r < ascii + (100 - ascii) / 3 ? interesting[rng() % std::size(interesting)]
+                                                : 0x81 + rng() % 0x7E;
+        bytes.push_back(static_cast<char>(b));
+      }
+      std::u16string expected;
+      for (size_t i = 0; i < bytes.size();) {
+        size_t n = IsLead(static_cast<uint8_t>(bytes[i])) && i + 1 < bytes.size() &&
+                           CanBeTrail(static_cast<uint8_t>(bytes[i + 1]))
+                       ? 2
+                       : 1;
+        expected += CodePageToUtf16(bytes.substr(i, n), cp);
+        i += n;
+      }
+      std::u16string text = CodePageToUtf16(bytes, cp);
+      ASSERT_EQ(text, expected) << cp << " round " << round;
+
+      std::string encoded;
+      for (char16_t u : text) encoded += Utf16ToCodePage(std::u16string(1, u), cp);
+      ASSERT_EQ(Utf16ToCodePage(text, cp), encoded) << cp << " round " << round;
+
+      std::vector<char16_t> raw(bytes.size());
+      size_t m = CodePageDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                raw.data(), cp);
+      EXPECT_EQ(std::u16string(raw.data(), m), text) << cp;
+    }
   }
 }
 

@@ -8,11 +8,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "platform/Error.h"
+
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
 
 namespace wenkit {
 namespace {
@@ -177,10 +182,24 @@ int32_t FileAgeStamp(const std::string& path) {
 }
 
 std::string ProgramDirectory() {
+  std::string exe;
+#ifdef __APPLE__
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::vector<char> raw(size + 1);
+  if (_NSGetExecutablePath(raw.data(), &size) == 0) {
+    std::vector<char> resolved(PATH_MAX + 1);
+    if (::realpath(raw.data(), resolved.data()) != nullptr) exe = resolved.data();
+  }
+#else
   std::vector<char> buf(PATH_MAX + 1);
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), PATH_MAX);
-  if (n <= 0) return GetCurrentDir() + "/";
-  std::string exe(buf.data(), static_cast<size_t>(n));
+  if (n > 0) exe.assign(buf.data(), static_cast<size_t>(n));
+#endif
+  // Guessing would read settings and phrase data from the wrong place.
+  if (exe.empty() || exe[0] != '/') {
+    throw Error("EInOutError", "Cannot find the program's own directory");
+  }
   return exe.substr(0, exe.find_last_of('/') + 1);
 }
 
@@ -230,7 +249,11 @@ void WriteFileReplacing(const std::string& path, std::string_view data) {
   // An unnamed temporary file vanishes by itself if the process dies before
   // it is linked in; fall back to a named one where the file system lacks it.
   std::string tempName;
+#ifdef O_TMPFILE
   int raw = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#else
+  int raw = -1;
+#endif
   bool unnamed = raw >= 0;
   if (!unnamed) {
     tempName = dir + "/." + BaseName(target) + ".wenkit-XXXXXX";

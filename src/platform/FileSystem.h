@@ -44,6 +44,7 @@ std::string ExpandFileName(const std::string& name);
 int32_t FileAgeStamp(const std::string& path);
 
 // The directory of the running executable, links resolved, with a trailing "/".
+// Raises an error when the system cannot tell.
 std::string ProgramDirectory();
 
 // Reads a whole file under a shared, non-blocking advisory lock. Raises

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/Error.h"
 #include "platform/MemoryStream.h"
 #include "platform/Resources.h"
+#include "support/TempDir.h"
 
 namespace wenkit {
 namespace {
@@ -24,6 +26,34 @@ TEST(MemoryStream, WriteSeekReadAndSetSize) {
   s.Clear();
   EXPECT_EQ(s.Size(), 0u);
   EXPECT_EQ(s.Position(), 0u);
+}
+
+TEST(MemoryStream, WritePastTheEndFillsTheGapWithZeros) {
+  MemoryStream s;
+  s.Seek(3);
+  char buf[4];
+  EXPECT_EQ(s.Read(buf, 4), 0u);
+  s.Write("x", 1);
+  EXPECT_EQ(s.Bytes(), std::string("\0\0\0x", 4));
+  s.SetSize(6);
+  EXPECT_EQ(s.Bytes(), std::string("\0\0\0x\0\0", 6));
+  EXPECT_EQ(s.Position(), 4u);
+}
+
+TEST(MemoryStream, AssignTakeAndFiles) {
+  test::TempDir dir;
+  MemoryStream s;
+  s.Assign(std::string("\xFF\xFE\0a", 4));
+  EXPECT_EQ(s.Position(), 0u);
+  s.SaveToFile(dir / "out.bin");
+  EXPECT_EQ(test::ReadFile(dir / "out.bin"), std::string("\xFF\xFE\0a", 4));
+  EXPECT_EQ(s.Take(), std::string("\xFF\xFE\0a", 4));
+  EXPECT_EQ(s.Size(), 0u);
+  s.Write("zz", 2);
+  s.LoadFromFile(dir / "out.bin");
+  EXPECT_EQ(s.Bytes(), std::string("\xFF\xFE\0a", 4));
+  EXPECT_EQ(s.Position(), 0u);
+  EXPECT_THROW(s.LoadFromFile(dir / "missing"), Error);
 }
 
 TEST(Resources, EmbeddedTestResourceIsFoundByName) {

@@ -1,7 +1,7 @@
 #include "detect/Detect.h"
 
 #include <algorithm>
-#include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "platform/Resources.h"
@@ -16,21 +16,17 @@ constexpr size_t kUtf8Enough = 3000;
 constexpr int kMaxSamples = 5120;
 constexpr size_t kFrequentCount = 144;
 
-using FrequentTable = std::array<uint16_t, kFrequentCount>;
+// The frequent characters of one table as a set of codes: one bit test per
+// sample instead of a search of the table.
+using FrequentSet = std::bitset<0x10000>;
 
-FrequentTable LoadFrequentTable(std::string_view name) {
+void LoadFrequentSet(std::string_view name, FrequentSet& set) {
   const std::string_view bytes = ResourceBytes(name);
-  FrequentTable table{};
   const size_t count = std::min(kFrequentCount, bytes.size() / 2);
   for (size_t k = 0; k < count; ++k) {
-    table[k] = static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * k]) << 8 |
-                                     static_cast<unsigned char>(bytes[2 * k + 1]));
+    set.set(static_cast<unsigned char>(bytes[2 * k]) << 8 |
+            static_cast<unsigned char>(bytes[2 * k + 1]));
   }
-  return table;
-}
-
-bool Contains(const FrequentTable& table, uint16_t code) {
-  return std::find(table.begin(), table.end(), code) != table.end();
 }
 
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -119,8 +115,9 @@ bool LooksLikeUtf8(std::string_view bytes) {
 }
 
 CodeKind DetectGbkOrBig5(std::string_view bytes) {
-  const FrequentTable big5Frequent = LoadFrequentTable("TESTTBL1");
-  const FrequentTable gbkFrequent = LoadFrequentTable("TESTTBL2");
+  FrequentSet big5Frequent, gbkFrequent;
+  LoadFrequentSet("TESTTBL1", big5Frequent);
+  LoadFrequentSet("TESTTBL2", gbkFrequent);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
   int big5Matches = 0;
@@ -135,8 +132,8 @@ CodeKind DetectGbkOrBig5(std::string_view bytes) {
     }
     const auto code = static_cast<uint16_t>(p[i] << 8 | p[i + 1]);
     i += 2;
-    if (Contains(big5Frequent, code)) ++big5Matches;
-    if (Contains(gbkFrequent, code)) ++gbkMatches;
+    if (big5Frequent.test(code)) ++big5Matches;
+    if (gbkFrequent.test(code)) ++gbkMatches;
     if (!IsGbCode(code, 0)) ++outsideGb2312;
     if (++samples > kMaxSamples) break;
   }

@@ -210,14 +210,12 @@ def build_lines(gbk_to_big5, big5_to_gbk):
     members = {}
     for big5, gbk in sorted(big5_to_gbk.items()):
         members.setdefault(gbk, []).append(big5)
+    # Every GBK character reached from Big5 has a Big5 counterpart itself (at
+    # worst what reaches it), so each line has its preferred code.
+    assert set(members) <= set(gbk_to_big5)
     lines = {}
-    for gbk in sorted(set(gbk_to_big5) | set(members)):
-        preferred = gbk_to_big5.get(gbk)
-        own = members.get(gbk, [])
-        if preferred is None:
-            # A line cannot keep the white square for its GBK code.
-            preferred = own[0]
-        lines[gbk] = [preferred] + [b for b in own if b != preferred]
+    for gbk, preferred in sorted(gbk_to_big5.items()):
+        lines[gbk] = [preferred] + [b for b in members.get(gbk, []) if b != preferred]
     # next_line[g]: the line that must follow g's line to take its first code back.
     next_line = {}
     for gbk, codes in lines.items():

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Error.h"
+#include "search/USearch.h"
+
+namespace wenkit {
+namespace {
+
+using Matches = std::vector<std::pair<size_t, size_t>>;
+
+Matches Recorded(const TSearchEngine& engine) {
+  Matches out;
+  for (size_t i = 0; i < engine.ResultCount(); ++i) {
+    size_t start;
+    size_t end;
+    engine.ResultAt(i, start, end);
+    out.emplace_back(start, end);
+  }
+  return out;
+}
+
+Matches FindAll(std::u16string_view pattern, std::u16string_view text, SearchFlags flags) {
+  TUTBMSearch engine;
+  engine.PreparePattern(pattern, flags);
+  const bool found = engine.SearchAll(text);
+  Matches out = Recorded(engine);
+  EXPECT_EQ(found, !out.empty());
+  return out;
+}
+
+// ---- Plain reference: one character after another, pairs read greedily ----
+
+struct RefChar {
+  uint32_t code;
+  size_t start;
+  size_t width;
+};
+
+std::vector<RefChar> RefChars(std::u16string_view s) {
+  std::vector<RefChar> out;
+  for (size_t i = 0; i < s.size();) {
+    const bool pair = s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+                      s[i + 1] <= 0xDFFF;
+    const uint32_t code =
+        pair ? 0x10000 + (((s[i] & 0x3FFu) << 10) | (s[i + 1] & 0x3FFu)) : uint32_t{s[i]};
+    out.push_back({code, i, pair ? 2u : 1u});
+    i += pair ? 2 : 1;
+  }
+  return out;
+}
+
+bool RefMatches(uint32_t textChar, uint32_t patternChar, SearchFlags flags) {
+  if (flags & CaseSensitive) return textChar == patternChar;
+  return textChar == LowerFormOf(patternChar)[0] || textChar == UpperFormOf(patternChar)[0] ||
+         textChar == TitleFormOf(patternChar)[0];
+}
+
+// Leftmost matches without overlap; stops after the first when firstOnly.
+Matches RefSearch(std::u16string_view pattern, std::u16string_view text, SearchFlags flags,
+                  bool firstOnly) {
+  const std::vector<RefChar> p = RefChars(pattern);
+  const std::vector<RefChar> t = RefChars(text);
+  Matches out;
+  if (p.empty() || pattern[0] == 0) return out;
+  for (size_t i = 0; i + p.size() <= t.size();) {
+    size_t k = 0;
+    while (k < p.size() && RefMatches(t[i + k].code, p[k].code, flags)) ++k;
+    if (k < p.size()) {
+      ++i;
+      continue;
+    }
+    const RefChar& last = t[i + k - 1];
+    out.emplace_back(t[i].start, last.start + last.width);
+    if (firstOnly) break;
+    i += k;
+  }
+  return out;
+}
+
+using Alphabet = std::vector<std::u16string>;
+
+// Dotted and dotless i, pairs, lone halves, and a pair sharing its high half.
+const Alphabet SurrogatesAndI = {u"a",          u"i",          u"I",      u"\u0130", u"\u0131",
+                                 u"\U0001F600", u"\U0001F601", u"\xD83D", u"\xDE00", u"\xDC00"};
+// Characters whose case forms meet without sharing an upper case, or share it
+// without sharing the others: traps for a skip table keyed by upper case.
+const Alphabet MeetingForms = {u"k",      u"K",      u"\u212A", u"s",      u"S",
+                               u"\u017F", u"\u03C3", u"\u03C2", u"\u03A3", u"x"};
+
+std::u16string RandomString(std::mt19937& rng, const Alphabet& alphabet, size_t minItems,
+                            size_t maxItems) {
+  std::uniform_int_distribution<size_t> count(minItems, maxItems);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::u16string s;
+  for (size_t n = count(rng); n > 0; --n) s += alphabet[pick(rng)];
+  return s;
+}
+
+TEST(TUTBMSearch, AgreesWithPlainReferenceSearch) {
+  std::mt19937 rng(20261221);
+  TUTBMSearch engine;
+  for (int round = 0; round < 40000; ++round) {
+    const Alphabet& alphabet = round % 2 ? MeetingForms : SurrogatesAndI;
+    const std::u16string pattern = RandomString(rng, alphabet, 1, 4);
+    const std::u16string text = RandomString(rng, alphabet, 0, 24);
+    for (SearchFlags flags : {SearchFlags{0}, CaseSensitive}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " flags " << int{flags});
+      engine.Reset();
+      engine.PreparePattern(pattern, flags);
+      engine.SearchAll(text);
+      ASSERT_EQ(Recorded(engine), RefSearch(pattern, text, flags, false));
+      size_t start = 0;
+      size_t end = 0;
+      const Matches first = RefSearch(pattern, text, flags, true);
+      ASSERT_EQ(engine.SearchFirst(text, start, end), !first.empty());
+      if (!first.empty()) {
+        EXPECT_EQ(std::make_pair(start, end), first[0]);
+      }
+      ASSERT_EQ(Recorded(engine), first);
+    }
+  }
+}
+
+TEST(TUTBMSearch, CaseRulesOfTheData) {
+  struct Row {
+    std::u16string_view pattern;
+    SearchFlags flags;
+    std::u16string_view text;
+    Matches expected;
+  };
+  const Row rows[] = {
+      {u"<Meta", 0, u"<meta <META <mEtA", {{0, 5}, {6, 11}, {12, 17}}},
+      {u"<Meta", CaseSensitive, u"<meta <Meta <META", {{6, 11}}},
+      // The forms of 'i' are i, U+0130, U+0130: capital I is none of them.
+      {u"big5", 0, u"BIG5 Big5 b\u0130g5", {{5, 9}, {10, 14}}},
+      {u"gbk", 0, u"GBK", {{0, 3}}},
+      {u"utf-8", 0, u"UTF-8", {{0, 5}}},
+      {u"aa", 0, u"aaaaa", {{0, 2}, {2, 4}}},
+      {u"x", 0, u"xXyx", {{0, 1}, {1, 2}, {3, 4}}},
+      {u"abc", 0, u"ab", {}},
+      // A lone high surrogate is a character of its own.
+      {u"\xD83D",
+       0,
+       u"\xD83D"
+       u"a\U0001F600\xD83D",
+       {{0, 1}, {4, 5}}},
+      // Characters that share an upper case but not their other forms.
+      {u"\u03C3\u03C2", 0, u"\u03C3\u03C2", {{0, 2}}},
+      {u"S\u017F", 0, u"s\u017F", {{0, 2}}},
+      {u"k\u212Ak", 0, u"Zkkk", {{1, 4}}},
+      // One-unit patterns must step over pairs, not stop on them.
+      {u">", 0, u"\U0001F600\U0001F600>", {{4, 5}}},
+      {u"\U0001F600", 0, u"a\U0001F600\U0001F600b\U0001F600", {{1, 3}, {3, 5}, {6, 8}}},
+      {u"a\U0001F600", 0, u"\U0001F600a\U0001F600aa\U0001F600", {{2, 5}, {6, 9}}},
+      {u"\U0001F600x\U0001F600", 0, u"\U0001F600x\U0001F601\U0001F600x\U0001F600", {{5, 10}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "row " << (&row - rows));
+    EXPECT_EQ(FindAll(row.pattern, row.text, row.flags), row.expected);
+  }
+}
+
+TEST(TUTBMSearch, EmptyPatternsFindNothing) {
+  const std::u16string nulFirst(u"\0a", 2);
+  const std::u16string_view patterns[] = {u"", nulFirst};
+  for (std::u16string_view pattern : patterns) {
+    TUTBMSearch engine;
+    engine.PreparePattern(pattern, 0);
+    size_t start;
+    size_t end;
+    EXPECT_FALSE(engine.SearchAll(nulFirst));
+    EXPECT_FALSE(engine.SearchFirst(u"a", start, end));
+    EXPECT_EQ(engine.ResultCount(), 0u);
+  }
+  TUTBMSearch engine;
+  engine.PreparePattern(nullptr, 3, 0);
+  EXPECT_FALSE(engine.SearchAll(u"abc"));
+  engine.PreparePattern(u"a", 0);
+  EXPECT_FALSE(engine.SearchAll(nullptr, 3));
+  EXPECT_FALSE(engine.SearchAll(u""));
+}
+
+TEST(TUTBMSearch, BuffersAndRecordedMatches) {
+  const std::u16string text = u"xx<meta a><meta b>";
+  TUTBMSearch engine;
+  engine.PreparePattern(u"<META", 0);
+  ASSERT_TRUE(engine.SearchAll(text));
+  EXPECT_EQ(Recorded(engine), (Matches{{2, 7}, {10, 15}}));
+
+  // A buffer inside the text: positions are relative to it.
+  size_t start = 0;
+  size_t end = 0;
+  ASSERT_TRUE(engine.SearchFirst(text.data() + 5, text.size() - 5, start, end));
+  EXPECT_EQ(std::make_pair(start, end), std::make_pair(size_t{5}, size_t{10}));
+  EXPECT_EQ(Recorded(engine), (Matches{{5, 10}})) << "SearchFirst keeps only its own match";
+  EXPECT_FALSE(engine.SearchFirst(text.data() + 11, text.size() - 11, start, end));
+  EXPECT_EQ(engine.ResultCount(), 0u);
+
+  engine.AppendResult(1, 2);
+  engine.AppendResult(3, 4);
+  engine.AppendResult(5, 6);
+  engine.RemoveResult(1);
+  EXPECT_EQ(Recorded(engine), (Matches{{1, 2}, {5, 6}}));
+  EXPECT_THROW(engine.RemoveResult(2), Error);
+  EXPECT_THROW(engine.ResultAt(2, start, end), Error);
+  engine.ResetResults();
+  EXPECT_EQ(engine.ResultCount(), 0u);
+
+  // Reset forgets the pattern; a new one can then be prepared.
+  engine.SearchAll(text);
+  engine.Reset();
+  EXPECT_EQ(engine.ResultCount(), 0u);
+  EXPECT_FALSE(engine.SearchAll(text));
+  engine.PreparePattern(u">", 0);
+  EXPECT_TRUE(engine.SearchFirst(text, start, end));
+  EXPECT_EQ(std::make_pair(start, end), std::make_pair(size_t{9}, size_t{10}));
+}
+
+}  // namespace
+}  // namespace wenkit

@@ -6,6 +6,10 @@
 
 namespace wenkit {
 
+// Stands in for a character that the traditional round trip cannot carry while
+// the phrase pass runs; the saved character is put back afterwards.
+inline constexpr char16_t FaceMarker = u'\x1F';
+
 // Face is Traditional or Simplified; changes the text in place.
 void ConvertFace(std::u16string& text, Face face);
 // Big5 bytes of the text for BIG5 output with a face other than Traditional.

@@ -1,0 +1,143 @@
+#include "convert/Pipeline.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "cli/RunOptions.h"
+#include "convert/HtmlCharset.h"
+#include "convert/NumericReferences.h"
+#include "convert/Typeface.h"
+#include "convert/UnicodeCodec.h"
+#include "convert/constant.h"
+#include "files/CodePage.h"
+#include "tables/CodeTables.h"
+#include "tables/PhraseFix.h"
+
+namespace wenkit {
+namespace {
+
+constexpr int kGbkCodePage = 936;
+constexpr int kBig5CodePage = 950;
+
+bool IsUnicodeCode(CodeKind code) { return code == ULE || code == UBE || code == UTF8; }
+
+// The charset name a converted page declares in its meta tags.
+std::u16string_view HtmlCharsetName(CodeKind code) {
+  switch (code) {
+    case ULE:
+    case UBE:
+      return u"unicode";
+    case UTF8:
+      return u"utf-8";
+    case BIG5:
+      return u"big5";
+    default:
+      return u"gb2312";
+  }
+}
+
+// GBK to Big5 or back in the double-byte world: table, phrases, meta tags.
+void ConvertDirect(MemoryStream& stream, TableDirection direction, std::string_view charsetName,
+                   bool htmlFlag) {
+  TranslateDbcsStream(stream, direction);
+  FixPhrases(stream, direction);
+  if (htmlFlag) {
+    RewriteMetaCharsetBytes(stream.Bytes(), charsetName);
+    stream.Seek(0);
+  }
+}
+
+// Decodes the whole stream and empties it, so the raw bytes are freed before
+// the text is worked on.
+std::u16string DecodeInput(MemoryStream& stream, CodeKind codeIn) {
+  if (IsUnicodeCode(codeIn)) {
+    std::u16string text = DecodeUnicodeStream(stream, codeIn);
+    stream.Take();
+    return text;
+  }
+  const std::string raw = stream.Take();
+  return CodePageToUtf16(raw, codeIn == BIG5 ? kBig5CodePage : kGbkCodePage);
+}
+
+// The mark, then the text's units low byte first.
+std::string MarkedUtf16(std::string_view mark, const std::u16string& text) {
+  std::string out(mark.size() + 2 * text.size(), '\0');
+  std::memcpy(out.data(), mark.data(), mark.size());
+  char* dest = out.data() + mark.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(dest, text.data(), 2 * text.size());
+  } else {
+    for (char16_t u : text) {
+      *dest++ = static_cast<char>(u & 0xFF);
+      *dest++ = static_cast<char>(u >> 8);
+    }
+  }
+  return out;
+}
+
+std::string EncodedUtf8(const std::u16string& text, bool withMark) {
+  const std::string_view mark = withMark ? MarkUTF8 : std::string_view();
+  // Three bytes hold any unit; the buffer is cut to what was written.
+  std::string out(mark.size() + 3 * text.size(), '\0');
+  std::memcpy(out.data(), mark.data(), mark.size());
+  const size_t written = Utf8Encode(text.data(), 2 * text.size(),
+                                    reinterpret_cast<uint8_t*>(out.data() + mark.size()));
+  out.resize(mark.size() + written);
+  return out;
+}
+
+// Typeface step and encoding by the output code; the text is used up.
+std::string EncodeOutput(std::u16string& text, CodeKind codeOut, Face face) {
+  const bool convertFace = face == Traditional || face == Simplified;
+  switch (codeOut) {
+    case ULE:
+      if (convertFace) ConvertFace(text, face);
+      return MarkedUtf16(MarkULE, text);
+    case UBE:
+      if (convertFace) ConvertFace(text, face);
+      SwapUtf16(text);
+      return MarkedUtf16(MarkUBE, text);
+    case UTF8:
+      if (convertFace) ConvertFace(text, face);
+      return EncodedUtf8(text, RunOptions.AddBOMtoUTF8);
+    case BIG5:
+      if (face != Traditional) return EncodeBig5Default(text);
+      ConvertFace(text, Traditional);
+      return Utf16ToCodePage(text, kBig5CodePage);
+    default:
+      if (convertFace) ConvertFace(text, face);
+      // GBK has no hyphenation point; the full-width full stop stands in.
+      std::replace(text.begin(), text.end(), u'\x2027', u'\xFF0E');
+      return Utf16ToCodePage(text, kGbkCodePage);
+  }
+}
+
+void ConvertGeneral(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
+                    bool htmlFlag) {
+  std::u16string text = DecodeInput(stream, codeIn);
+  if (htmlFlag) RewriteMetaCharset(text, HtmlCharsetName(codeOut));
+  if (RunOptions.DecodeNcr) text = DecodeNumericReferences(text);
+  stream.Assign(EncodeOutput(text, codeOut, face));
+}
+
+}  // namespace
+
+void ConvertStream(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
+                   bool htmlFlag) {
+  const bool ncr = RunOptions.DecodeNcr;
+  if (!ncr && codeIn == GBK && codeOut == BIG5) {
+    ConvertDirect(stream, GbkToBig5, "big5", htmlFlag);
+  } else if (!ncr && codeIn == BIG5 && codeOut == GBK && face == Simplified) {
+    ConvertDirect(stream, Big5ToGbk, "gb2312", htmlFlag);
+  } else if (IsUnicodeCode(codeIn) && codeOut == codeIn && face == Default) {
+    // A Unicode file written back as it is: nothing to do at all.
+  } else {
+    ConvertGeneral(stream, codeIn, codeOut, face, htmlFlag);
+  }
+}
+
+}  // namespace wenkit

@@ -1,0 +1,124 @@
+#include "convert/Typeface.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "files/CodePage.h"
+#include "platform/MemoryStream.h"
+#include "tables/CodeTables.h"
+#include "tables/PhraseFix.h"
+
+namespace wenkit {
+namespace {
+
+constexpr int kGbkCodePage = 936;
+constexpr int kBig5CodePage = 950;
+// What a round trip gives for a character it could not carry: the code page's
+// default character, or the white square of the tables' default entries.
+constexpr char16_t kDefaultChar = u'?';
+constexpr char16_t kWhiteSquare = u'\x25A1';
+
+// Releases a string's buffer at once; assigning an empty string may keep it.
+template <typename String>
+void Release(String& s) {
+  String().swap(s);
+}
+
+// Marks the characters the traditional round trip could not carry and saves
+// them in text order. A FaceMarker of the text itself is saved too, so every
+// marker after the phrase pass has exactly one saved unit, in order.
+std::u16string MarkTraditionalGaps(std::u16string& t, const std::u16string& text) {
+  std::u16string saved;
+  const size_t n = std::min(t.size(), text.size());
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t u = t[i];
+    const char16_t original = text[i];
+    if (u == kWhiteSquare || (u == kDefaultChar && original != kDefaultChar) ||
+        original == FaceMarker) {
+      saved.push_back(original);
+      t[i] = FaceMarker;
+    }
+  }
+  return saved;
+}
+
+// Puts back the characters that Big5 or the table could not carry, so that
+// code page 936 gets its chance at them.
+void RestoreSimplifiedGaps(std::u16string& t, const std::u16string& text) {
+  const size_t n = std::min(t.size(), text.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (t[i] == kWhiteSquare || t[i] == kDefaultChar) t[i] = text[i];
+  }
+}
+
+void RestoreMarkers(std::u16string& text, const std::u16string& saved) {
+  char16_t* p = text.data();
+  char16_t* const end = p + text.size();
+  for (char16_t unit : saved) {
+    p = std::find(p, end, FaceMarker);
+    if (p == end) return;
+    *p++ = unit;
+  }
+}
+
+// The Big5 counterpart of a character only GBK has: its table entry, or the
+// Big5 white square for a default entry; "?" when GBK lacks it as well.
+char16_t Big5Counterpart(char16_t unit) {
+  std::string bytes = Utf16ToCodePage(std::u16string_view(&unit, 1), kGbkCodePage);
+  TranslateDbcs(bytes.data(), bytes.size(), GbkToBig5);
+  const std::u16string back = CodePageToUtf16(bytes, kBig5CodePage);
+  return back.empty() ? kDefaultChar : back[0];
+}
+
+}  // namespace
+
+void ConvertFace(std::u16string& text, Face face) {
+  const bool traditional = face == Traditional;
+  const int firstCodePage = traditional ? kGbkCodePage : kBig5CodePage;
+  const int secondCodePage = traditional ? kBig5CodePage : kGbkCodePage;
+  const TableDirection direction = traditional ? GbkToBig5 : Big5ToGbk;
+
+  // First round trip: through the first code page and the table.
+  MemoryStream work;
+  work.Assign(Utf16ToCodePage(text, firstCodePage));
+  TranslateDbcsStream(work, direction);
+  std::u16string t = CodePageToUtf16(work.Bytes(), secondCodePage);
+  work.Take();
+
+  std::u16string saved;
+  if (traditional) {
+    saved = MarkTraditionalGaps(t, text);
+  } else {
+    RestoreSimplifiedGaps(t, text);
+  }
+  // The original is no longer needed; free it before the second round trip.
+  Release(text);
+
+  // Second round trip: the phrase pass on the target code page's bytes.
+  work.Assign(Utf16ToCodePage(t, secondCodePage));
+  Release(t);
+  FixPhrases(work, direction);
+  text = CodePageToUtf16(work.Bytes(), secondCodePage);
+  work.Take();
+
+  if (!saved.empty()) RestoreMarkers(text, saved);
+}
+
+std::string EncodeBig5Default(const std::u16string& text) {
+  std::string bytes = Utf16ToCodePage(text, kBig5CodePage);
+  std::u16string t = CodePageToUtf16(bytes, kBig5CodePage);
+  bool replaced = false;
+  const size_t n = std::min(t.size(), text.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (t[i] == kDefaultChar && text[i] != kDefaultChar) {
+      t[i] = Big5Counterpart(text[i]);
+      replaced = true;
+    }
+  }
+  // Without a replacement, encoding t again would give the same bytes.
+  if (!replaced) return bytes;
+  Release(bytes);
+  return Utf16ToCodePage(t, kBig5CodePage);
+}
+
+}  // namespace wenkit

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "cli/RunOptions.h"
+#include "convert/Pipeline.h"
+#include "convert/TinyTables.h"
+#include "platform/Error.h"
+#include "tables/PhraseTables.h"
+
+namespace wenkit {
+namespace {
+
+// "C0 59 41" -> the three bytes; fixtures read as the bytes they are.
+std::string Hex(const char* text) {
+  std::string out;
+  std::istringstream in(text);
+  std::string pair;
+  while (in >> pair) out.push_back(static_cast<char>(std::strtoul(pair.c_str(), nullptr, 16)));
+  return out;
+}
+
+std::string ShowHex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+struct Flags {
+  bool ncr = false;
+  bool bom = false;
+  bool html = false;
+  bool phrases = false;
+};
+
+struct PathCase {
+  const char* name;
+  CodeKind in;
+  CodeKind out;
+  Face face;
+  Flags flags;
+  const char* input;  // hex
+  const char* expected;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class ConvertStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = RunOptions;
+    fixtures::LoadTinyTables();
+  }
+  void TearDown() override {
+    RunOptions = saved_;
+    ClearPhraseTables();
+  }
+
+  std::string Convert(std::string input, CodeKind in, CodeKind out, Face face, Flags flags) {
+    RunOptions.DecodeNcr = flags.ncr;
+    RunOptions.AddBOMtoUTF8 = flags.bom;
+    if (flags.phrases) fixtures::LoadTinyPhraseSets();
+    MemoryStream stream;
+    stream.Assign(std::move(input));
+    ConvertStream(stream, in, out, face, flags.html);
+    return stream.Take();
+  }
+
+ private:
+  RunOptionFlags saved_;
+};
+
+class ConvertStreamPaths : public ConvertStreamTest,
+                           public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(ConvertStreamPaths, GivesExpectedBytes) {
+  const PathCase& c = GetParam();
+  EXPECT_EQ(ShowHex(Convert(Hex(c.input), c.in, c.out, c.face, c.flags)), ShowHex(Hex(c.expected)));
+}
+
+constexpr Flags kNone{};
+constexpr Flags kPhrases{.phrases = true};
+constexpr Flags kNcr{.ncr = true, .phrases = true};
+constexpr Flags kBom{.bom = true};
+constexpr Flags kEverything{.ncr = true, .bom = true, .html = true, .phrases = true};
+
+// GBK 头发国a and Big5 頭髮复‧ (the table maps 复 to 復 and back).
+#define GBK_TEXT "CD B7 B7 A2 B9 FA 61"
+#define BIG5_TEXT "C0 59 BE 76 CE 60 A1 45"
+
+INSTANTIATE_TEST_SUITE_P(
+    Direct, ConvertStreamPaths,
+    ::testing::Values(
+        // GBK to BIG5 is direct whatever the face; the phrase pass corrects 頭發.
+        PathCase{"GbkBig5DefaultTableAlone", GBK, BIG5, Default, kNone, GBK_TEXT,
+                 "C0 59 B5 6F B0 EA 61"},
+        PathCase{"GbkBig5Traditional", GBK, BIG5, Traditional, kPhrases, GBK_TEXT,
+                 "C0 59 BE 76 B0 EA 61"},
+        PathCase{"GbkBig5Simplified", GBK, BIG5, Simplified, kPhrases, GBK_TEXT,
+                 "C0 59 BE 76 B0 EA 61"},
+        // Big5 to GBK Simplified: 头发复□, then the GBK phrase 头发 -> 发.
+        PathCase{"Big5GbkSimplified", BIG5, GBK, Simplified, kPhrases, BIG5_TEXT,
+                 "B7 A2 B8 B4 A1 F5"},
+        PathCase{"GbkBig5Empty", GBK, BIG5, Traditional, kPhrases, "", ""},
+        PathCase{"Big5GbkEmpty", BIG5, GBK, Simplified, kPhrases, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    General, ConvertStreamPaths,
+    ::testing::Values(
+        // With /cu the direct pair goes through text: the reference &#22269; (国)
+        // is decoded, and the Default face means no phrase pass.
+        PathCase{"GbkBig5NcrEndsInDefaultEncoding", GBK, BIG5, Default, kNcr,
+                 "CD B7 B7 A2 26 23 32 32 32 36 39 3B", "C0 59 B5 6F B0 EA"},
+        // Big5 to GBK with another face: decoded, 复 -> 復 only for Traditional,
+        // ‧ -> ．, encoded with 936.
+        PathCase{"Big5GbkTraditional", BIG5, GBK, Traditional, kPhrases, BIG5_TEXT,
+                 "EE 5E F3 8C 8F CD A3 AE"},
+        PathCase{"Big5GbkDefault", BIG5, GBK, Default, kPhrases, BIG5_TEXT,
+                 "EE 5E F3 8C B8 B4 A3 AE"},
+        // Same code in and out is still decoded and encoded again.
+        PathCase{"GbkGbkReencoded", GBK, GBK, Default, kNone, "41 B9 FA FF", "41 B9 FA 3F"},
+        PathCase{"Utf8Traditional", UTF8, UTF8, Traditional, kNone, "EF BB BF E5 9B BD",
+                 "E5 9C 8B"},
+        PathCase{"Utf8TraditionalWithMark", UTF8, UTF8, Traditional, kBom, "E5 9B BD",
+                 "EF BB BF E5 9C 8B"},
+        // Hangul and a surrogate pair keep their places through the Traditional face.
+        PathCase{"UleUtf8TraditionalKeepsGaps", ULE, UTF8, Traditional, kPhrases,
+                 "FF FE 5C D5 FD 56 40 D8 00 DC 61 00 4C 88",
+                 "ED 95 9C E5 9C 8B ED A1 80 ED B0 80 61 E8 A1 8C"},
+        // References take part in the typeface step.
+        PathCase{"NcrBeforeTypeface", GBK, UTF8, Traditional, kNcr, "26 23 32 32 32 36 39 3B",
+                 "E5 9C 8B"},
+        PathCase{"HyphenationPointToGbk", UTF8, GBK, Default, kNone, "E2 80 A7", "A3 AE"},
+        PathCase{"Big5OutputSimplifiedIsDefault", UTF8, BIG5, Simplified, kPhrases,
+                 "E5 9B BD E9 A0 AD E7 99 BC", "B0 EA C0 59 B5 6F"},
+        PathCase{"Big5OutputTraditional", UTF8, BIG5, Traditional, kPhrases, "E5 A4 B4 E5 8F 91",
+                 "C0 59 BE 76"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Untouched, ConvertStreamPaths,
+    ::testing::Values(
+        // Byte for byte, even with /cu, an HTML file and AddBOMtoUTF8, and with
+        // bytes the decoder would not give back.
+        PathCase{
+            "Utf8WithMark", UTF8, UTF8, Default, kEverything,
+            "EF BB BF 26 23 36 35 3B 3C 6D 65 74 61 20 63 68 61 72 73 65 74 3D 62 69 67 35 3E C0 "
+            "80",
+            "EF BB BF 26 23 36 35 3B 3C 6D 65 74 61 20 63 68 61 72 73 65 74 3D 62 69 67 35 3E C0 "
+            "80"},
+        PathCase{"Utf8NoMarkAdded", UTF8, UTF8, Default, kEverything, "E5 9B BD", "E5 9B BD"},
+        PathCase{"UleOddLengthKept", ULE, ULE, Default, kEverything, "41 00 42", "41 00 42"},
+        PathCase{"UbeKept", UBE, UBE, Default, kEverything, "00 41", "00 41"},
+        PathCase{"Empty", UTF8, UTF8, Default, kEverything, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ConvertStreamPaths,
+    ::testing::Values(
+        PathCase{"Ule", GBK, ULE, Default, kNone, "41 B9 FA", "FF FE 41 00 FD 56"},
+        PathCase{"Ube", GBK, UBE, Default, kNone, "41 B9 FA", "FE FF 00 41 56 FD"},
+        PathCase{"Utf8MarkOn", GBK, UTF8, Default, kBom, "41 B9 FA", "EF BB BF 41 E5 9B BD"},
+        PathCase{"Utf8MarkOff", GBK, UTF8, Default, kNone, "41 B9 FA", "41 E5 9B BD"},
+        PathCase{"GbkNone", UTF8, GBK, Default, kBom, "EF BB BF 41", "41"},
+        PathCase{"Big5None", UBE, BIG5, Default, kBom, "FE FF 00 41", "41"},
+        PathCase{"InputMarkNotCarried", UBE, ULE, Default, kNone, "FE FF 00 41", "FF FE 41 00"},
+        PathCase{"MarkAddedOnFaceChange", ULE, ULE, Traditional, kNone, "41 00", "FF FE 41 00"},
+        // An odd last byte of UTF-16 input is lost on the general path.
+        PathCase{"UleOddLength", ULE, UBE, Default, kNone, "41 00 42", "FE FF 00 41"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyInput, ConvertStreamPaths,
+    ::testing::Values(PathCase{"ToUle", UTF8, ULE, Default, kNone, "", "FF FE"},
+                      PathCase{"ToUbe", GBK, UBE, Traditional, kPhrases, "", "FE FF"},
+                      PathCase{"ToUtf8MarkOn", ULE, UTF8, Default, kBom, "", "EF BB BF"},
+                      PathCase{"ToUtf8MarkOff", BIG5, UTF8, Simplified, kPhrases, "", ""},
+                      PathCase{"ToGbk", ULE, GBK, Simplified, kPhrases, "", ""},
+                      PathCase{"ToBig5Traditional", UTF8, BIG5, Traditional, kPhrases, "", ""},
+                      PathCase{"ToBig5Default", GBK, BIG5, Default, kNcr, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConvertStreamTest, FailingReferenceLeavesTheErrorToTheCaller) {
+  EXPECT_THROW(Convert(Hex("26 23 2B 3B"), GBK, BIG5, Default, kNcr), Error);
+}
+
+}  // namespace
+}  // namespace wenkit

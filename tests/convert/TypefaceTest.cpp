@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/TinyTables.h"
+#include "convert/Typeface.h"
+#include "tables/PhraseTables.h"
+
+namespace wenkit {
+namespace {
+
+// Hangul syllable (neither code page), CJK Extension B as a surrogate pair.
+#define HANGUL u"\xD55C"
+#define HANGUL2 u"\xAE00"
+#define EXT_B u"\xD840\xDC00"
+
+struct FaceCase {
+  const char* name;
+  Face face;
+  bool phrases;
+  std::u16string input;
+  std::u16string expected;
+};
+
+void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ConvertFaceCases : public ::testing::TestWithParam<FaceCase> {
+ protected:
+  void SetUp() override {
+    fixtures::LoadTinyTables();
+    if (GetParam().phrases) fixtures::LoadTinyPhraseSets();
+  }
+  void TearDown() override { ClearPhraseTables(); }
+};
+
+TEST_P(ConvertFaceCases, ConvertsAsExpected) {
+  const FaceCase& c = GetParam();
+  std::u16string text = c.input;
+  ConvertFace(text, c.face);
+  EXPECT_EQ(text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traditional, ConvertFaceCases,
+    ::testing::Values(FaceCase{"TableEntry", Traditional, false, u"国", u"國"},
+                      FaceCase{"FirstOfSeveralForms", Traditional, false, u"发", u"發"},
+                      FaceCase{"NoPhraseApplies", Traditional, false, u"头发", u"頭發"},
+                      FaceCase{"PhraseApplies", Traditional, true, u"头发", u"頭髮"},
+                      FaceCase{"NoTableEntryKept", Traditional, false, u"中国", u"中國"},
+                      FaceCase{"CharactersGbkLacksKeptInPlace", Traditional, false,
+                               HANGUL u"国" HANGUL2 EXT_B u"a" HANGUL,
+                               HANGUL u"國" HANGUL2 EXT_B u"a" HANGUL},
+                      FaceCase{"QuestionMarkStays", Traditional, false, u"?国?", u"?國?"},
+                      FaceCase{"EuroSurvives", Traditional, false, u"€国€", u"€國€"},
+                      FaceCase{"TraditionalInputUnchanged", Traditional, false, u"國發", u"國發"},
+                      FaceCase{"Empty", Traditional, false, u"", u""},
+                      // A unit equal to the marker must come back as itself, and the saved
+                      // characters after it must not shift, even where phrases change length.
+                      FaceCase{"OwnMarkerUnitsKept", Traditional, false,
+                               u"\x1F" HANGUL u"\x1F国\x1F", u"\x1F" HANGUL u"\x1F國\x1F"},
+                      FaceCase{"OwnMarkerUnitsAndPhrases", Traditional, true,
+                               HANGUL u"们们\x1F" HANGUL2 u"头发" EXT_B,
+                               HANGUL u"們\x1F" HANGUL2 u"頭髮" EXT_B}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Simplified, ConvertFaceCases,
+    ::testing::Values(FaceCase{"TableEntry", Simplified, false, u"國", u"国"},
+                      FaceCase{"SeveralFormsBecomeOne", Simplified, false, u"發髮", u"发发"},
+                      FaceCase{"SimplifiedBig5LacksStays", Simplified, false, u"们国", u"们国"},
+                      FaceCase{"NoTableEntryKept", Simplified, false, u"體", u"體"},
+                      FaceCase{"NeitherCodePageGivesQuestionMark", Simplified, false,
+                               HANGUL u"國" EXT_B, u"?国??"},
+                      FaceCase{"QuestionMarkStays", Simplified, false, u"?國?", u"?国?"},
+                      FaceCase{"EuroSurvives", Simplified, false, u"€國", u"€国"},
+                      FaceCase{"NoPhraseApplies", Simplified, false, u"頭髮國", u"头发国"},
+                      FaceCase{"PhraseApplies", Simplified, true, u"頭髮國", u"发国"},
+                      FaceCase{"Empty", Simplified, false, u"", u""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Big5Case {
+  const char* name;
+  std::u16string input;
+  std::string expected;
+};
+
+void PrintTo(const Big5Case& c, std::ostream* os) { *os << c.name; }
+
+// The phrase sets are loaded to show that no phrase pass runs here.
+class EncodeBig5DefaultCases : public ::testing::TestWithParam<Big5Case> {
+ protected:
+  void SetUp() override {
+    fixtures::LoadTinyTables();
+    fixtures::LoadTinyPhraseSets();
+  }
+  void TearDown() override { ClearPhraseTables(); }
+};
+
+TEST_P(EncodeBig5DefaultCases, EncodesAsExpected) {
+  EXPECT_EQ(EncodeBig5Default(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncodeBig5DefaultCases,
+    ::testing::Values(Big5Case{"GbkOnlyTakesTableCounterpart", u"国们", "\xB0\xEA\xAD\xCC"},
+                      Big5Case{"Big5CharactersUnchanged", u"國發髮中",
+                               "\xB0\xEA\xB5\x6F\xBE\x76\xA4\xA4"},
+                      Big5Case{"NoPhrasePass", u"頭發", "\xC0\x59\xB5\x6F"},
+                      Big5Case{"DefaultEntryGivesWhiteSquare", u"专", "\xA1\xBC"},
+                      Big5Case{"NeitherCodePageGivesQuestionMark", HANGUL u"a" EXT_B, "?a??"},
+                      Big5Case{"QuestionMarkStays", u"?国", "?\xB0\xEA"},
+                      Big5Case{"Empty", u"", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace wenkit

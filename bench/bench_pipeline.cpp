@@ -1,0 +1,111 @@
+// Throughput of ConvertStream on each path over a large real text.
+// Build the corpus first (bench/make_corpus.sh DIR), then run
+//   bench_pipeline --corpus=DIR [Google Benchmark flags]
+// or set WENKIT_CORPUS_DIR. Throughput is input bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/RunOptions.h"
+#include "convert/Pipeline.h"
+#include "platform/FileSystem.h"
+#include "tables/CodeTables.h"
+#include "tables/PhraseTables.h"
+
+namespace wenkit {
+namespace {
+
+std::string corpusDir;
+
+const char* CorpusFile(CodeKind code) {
+  switch (code) {
+    case ULE:
+      return "poetry.ule.txt";
+    case UBE:
+      return "poetry.ube.txt";
+    case UTF8:
+      return "poetry.utf8.txt";
+    case GBK:
+      return "poetry.gbk.txt";
+    default:
+      return "poetry.big5.txt";
+  }
+}
+
+// Each input is read once and copied into the stream before every run.
+const std::string& Corpus(CodeKind code) {
+  static std::map<CodeKind, std::string> loaded;
+  auto it = loaded.find(code);
+  if (it == loaded.end()) {
+    it = loaded.emplace(code, ReadWholeFile(corpusDir + "/" + CorpusFile(code))).first;
+  }
+  return it->second;
+}
+
+void BM_ConvertStream(benchmark::State& state, CodeKind in, CodeKind out, Face face) {
+  const std::string& input = Corpus(in);
+  MemoryStream stream;
+  size_t outputSize = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    stream.Assign(input);
+    state.ResumeTiming();
+    ConvertStream(stream, in, out, face, false);
+    outputSize = stream.Size();
+    benchmark::DoNotOptimize(stream.Bytes().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  state.counters["in_MB"] = static_cast<double>(input.size()) / 1e6;
+  state.counters["out_MB"] = static_cast<double>(outputSize) / 1e6;
+}
+
+BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToUtf8_Traditional, UTF8, UTF8, Traditional);
+BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToUtf8_Simplified, UTF8, UTF8, Simplified);
+BENCHMARK_CAPTURE(BM_ConvertStream, GbkToBig5_Traditional_Direct, GBK, BIG5, Traditional);
+BENCHMARK_CAPTURE(BM_ConvertStream, Big5ToGbk_Simplified_Direct, BIG5, GBK, Simplified);
+BENCHMARK_CAPTURE(BM_ConvertStream, GbkToUtf8_Default, GBK, UTF8, Default);
+BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToBig5_Default, UTF8, BIG5, Default);
+
+}  // namespace
+}  // namespace wenkit
+
+int main(int argc, char** argv) {
+  using namespace wenkit;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with("--corpus=")) {
+      corpusDir = arg.substr(9);
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (corpusDir.empty()) {
+    const char* env = std::getenv("WENKIT_CORPUS_DIR");
+    corpusDir = env ? env : "";
+  }
+  if (corpusDir.empty()) {
+    std::fprintf(stderr, "bench_pipeline: give --corpus=DIR (made by bench/make_corpus.sh)\n");
+    return 2;
+  }
+  // Both phrase sets, from the default data the corpus script put beside it;
+  // the index files are written there too, never into the source tree.
+  ProgramDir = corpusDir + "/program/";
+  LoadCodeTables();
+  ClearPhraseTables();
+  LoadPhraseTables(PhraseSet::Big5);
+  LoadPhraseTables(PhraseSet::Gbk);
+  std::fprintf(stderr, "phrases loaded: Big5 %zu, GBK %zu\n", Big5PhraseList.size(),
+               GbkPhraseList.size());
+
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

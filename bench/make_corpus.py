@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Turns the JSON of the chinese-poetry package into one plain UTF-8 text.
+
+Usage: make_corpus.py PACKAGE_DIR OUTPUT_FILE
+
+Every string value of the poem collections (Tang and Song shi, Song ci, Yuan
+qu) is written on its own line, files and keys taken in sorted order so the
+same package version always gives the same bytes. Characters outside the Basic
+Multilingual Plane are left out: the converter's UTF-8 reader takes only
+sequences of up to three bytes, and the benchmarks compare like with like.
+"""
+import json
+import pathlib
+import sys
+
+COLLECTIONS = ["quantangshi", "songci", "yuanqu"]
+
+
+def strings(value):
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, list):
+        for item in value:
+            yield from strings(item)
+    elif isinstance(value, dict):
+        for key in sorted(value):
+            if key != "id":  # record ids are no text
+                yield from strings(value[key])
+
+
+def main():
+    package, output = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    with output.open("w", encoding="utf-8", newline="\n") as out:
+        for name in COLLECTIONS:
+            # Only the collection itself; its "error" folder holds rejected records.
+            for path in sorted((package / "dist" / name).glob("*.json")):
+                with path.open(encoding="utf-8") as f:
+                    data = json.load(f)
+                for text in strings(data):
+                    line = "".join(c for c in text if ord(c) <= 0xFFFF and c not in "\r\n")
+                    if line:
+                        out.write(line + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -5,9 +5,7 @@ Usage: make_corpus.py PACKAGE_DIR OUTPUT_FILE
 
 Every string value of the poem collections (Tang and Song shi, Song ci, Yuan
 qu) is written on its own line, files and keys taken in sorted order so the
-same package version always gives the same bytes. Characters outside the Basic
-Multilingual Plane are left out: the converter's UTF-8 reader takes only
-sequences of up to three bytes, and the benchmarks compare like with like.
+same package version always gives the same bytes.
 """
 import json
 import pathlib
@@ -37,7 +35,7 @@ def main():
                 with path.open(encoding="utf-8") as f:
                     data = json.load(f)
                 for text in strings(data):
-                    line = "".join(c for c in text if ord(c) <= 0xFFFF and c not in "\r\n")
+                    line = text.replace("\r", "").replace("\n", "")
                     if line:
                         out.write(line + "\n")
 

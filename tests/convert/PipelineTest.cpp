@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Hangul and a surrogate pair keep their places through the Traditional face.
         PathCase{"UleUtf8TraditionalKeepsGaps", ULE, UTF8, Traditional, kPhrases,
                  "FF FE 5C D5 FD 56 40 D8 00 DC 61 00 4C 88",
-                 "ED 95 9C E5 9C 8B ED A1 80 ED B0 80 61 E8 A1 8C"},
+                 "ED 95 9C E5 9C 8B F0 A0 80 80 61 E8 A1 8C"},
+        PathCase{"Utf8TraditionalKeepsGaps", UTF8, UTF8, Traditional, kPhrases,
+                 "F0 A0 80 80 E5 9B BD ED 95 9C", "F0 A0 80 80 E5 9C 8B ED 95 9C"},
         // References take part in the typeface step.
         PathCase{"NcrBeforeTypeface", GBK, UTF8, Traditional, kNcr, "26 23 32 32 32 36 39 3B",
                  "E5 9C 8B"},

@@ -29,6 +29,8 @@ inline void LoadTinyPhraseSets() {
   GbkPhraseList = {"\xCD\xB7\xB7\xA2"};
   GbkReplacementList = {"\xB7\xA2"};
   GbkKeyTable[0xCDB7 - 0x8140] = {0, 0};
+  NotePhraseTablesChanged(PhraseSet::Big5);
+  NotePhraseTablesChanged(PhraseSet::Gbk);
 }
 
 // The tables a run would hold, with no phrase set loaded (face Default).

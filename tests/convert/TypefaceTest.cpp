@@ -4,6 +4,7 @@
 
 #include "convert/TinyTables.h"
 #include "convert/Typeface.h"
+#include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
@@ -111,6 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Big5Case{"QuestionMarkStays", u"?国", "?\xB0\xEA"},
                       Big5Case{"Empty", u"", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The shipped table gives the same as the tiny one for the telling lines.
+TEST(ConvertFaceWithShippedTables, TellingLinesWithoutPhrases) {
+  LoadCodeTables();
+  ClearPhraseTables();
+  std::u16string text = u"国发" HANGUL;
+  ConvertFace(text, Traditional);
+  EXPECT_EQ(text, u"國發" HANGUL);
+  text = u"國發髮";
+  ConvertFace(text, Simplified);
+  EXPECT_EQ(text, u"国发发");
+  EXPECT_EQ(EncodeBig5Default(u"国"), "\xB0\xEA");
+}
 
 }  // namespace
 }  // namespace wenkit

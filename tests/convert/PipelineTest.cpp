@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "cli/RunOptions.h"
 #include "convert/Pipeline.h"
@@ -29,6 +30,16 @@ std::string ShowHex(const std::string& bytes) {
     if (!out.empty()) out += ' ';
     out += digits[b >> 4];
     out += digits[b & 15];
+  }
+  return out;
+}
+
+// The mark FF FE, then each ASCII character as one unit, low byte first.
+std::string MarkedUle(std::string_view ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
   }
   return out;
 }
@@ -189,6 +200,43 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"ToBig5Traditional", UTF8, BIG5, Traditional, kPhrases, "", ""},
                       PathCase{"ToBig5Default", GBK, BIG5, Default, kNcr, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The meta charset follows the output code on both kinds of path, only with
+// the HTML flag, and before references are decoded.
+TEST_F(ConvertStreamTest, HtmlFlagRewritesTheMetaCharset) {
+  struct HtmlCase {
+    const char* name;
+    CodeKind in;
+    CodeKind out;
+    Face face;
+    Flags flags;
+    std::string input;
+    std::string expected;
+  };
+  constexpr Flags kHtml{.html = true};
+  constexpr Flags kHtmlNcr{.ncr = true, .html = true};
+  const HtmlCase cases[] = {
+      {"DirectToBig5", GBK, BIG5, Traditional, kHtml, "<meta charset=gb2312>\xB9\xFA",
+       "<meta charset=big5>\xB0\xEA"},
+      {"DirectToGbk", BIG5, GBK, Simplified, kHtml, "<META CHARSET=BIG5>\xB0\xEA",
+       "<META CHARSET=gb2312>\xB9\xFA"},
+      {"GeneralToGbk", UTF8, GBK, Default, kHtml, "<meta charset=utf-8>", "<meta charset=gb2312>"},
+      {"GeneralToUtf8", GBK, UTF8, Traditional, kHtml, "<meta charset=gbk>\xB9\xFA",
+       "<meta charset=utf-8>\xE5\x9C\x8B"},
+      {"GeneralToUle", GBK, ULE, Default, kHtml, "<meta charset=gbk>",
+       MarkedUle("<meta charset=unicode>")},
+      {"FlagOffKeepsTag", GBK, UTF8, Default, kNone, "<meta charset=gbk>", "<meta charset=gbk>"},
+      {"FlagOffDirectKeepsTag", GBK, BIG5, Default, kNone, "<meta charset=gbk>",
+       "<meta charset=gbk>"},
+      // A name that only a decoded reference would spell is not seen by the rewrite.
+      {"RewriteBeforeReferences", UTF8, GBK, Default, kHtmlNcr, "<meta charset=&#98;ig5>",
+       "<meta charset=big5>"},
+  };
+  for (const HtmlCase& c : cases) {
+    EXPECT_EQ(ShowHex(Convert(c.input, c.in, c.out, c.face, c.flags)), ShowHex(c.expected))
+        << c.name;
+  }
+}
 
 TEST_F(ConvertStreamTest, FailingReferenceLeavesTheErrorToTheCaller) {
   EXPECT_THROW(Convert(Hex("26 23 2B 3B"), GBK, BIG5, Default, kNcr), Error);

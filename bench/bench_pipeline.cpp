@@ -1,7 +1,8 @@
 // Throughput of ConvertStream on each path over a large real text.
 // Build the corpus first (bench/make_corpus.sh DIR), then run
 //   bench_pipeline --corpus=DIR [Google Benchmark flags]
-// or set WENKIT_CORPUS_DIR. Throughput is input bytes per second.
+// or set WENKIT_CORPUS_DIR; without either it is skipped. Throughput is input
+// bytes per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -90,8 +91,11 @@ int main(int argc, char** argv) {
     corpusDir = env ? env : "";
   }
   if (corpusDir.empty()) {
-    std::fprintf(stderr, "bench_pipeline: give --corpus=DIR (made by bench/make_corpus.sh)\n");
-    return 2;
+    // Not an error in a run of every benchmark: the corpus is made on request.
+    std::fprintf(stderr,
+                 "bench_pipeline: skipped, no corpus; make one with bench/make_corpus.sh DIR and "
+                 "give --corpus=DIR or WENKIT_CORPUS_DIR=DIR\n");
+    return 0;
   }
   // Both phrase sets, from the default data the corpus script put beside it;
   // the index files are written there too, never into the source tree.

@@ -1,9 +1,205 @@
 #include "cli/RunDriver.h"
 
-namespace wenkit {
+#include <string_view>
+#include <vector>
 
-// Placeholder until the run lands: the parse is complete, the run is not.
-void RunDriver(CommandLine) {}
-FileOutcome ConvertOneFile(const std::string&, bool) { return FileOutcome::Stop; }
+#include "cli/BatchRun.h"
+#include "cli/CommandLine.h"
+#include "cli/Settings.h"
+#include "convert/Pipeline.h"
+#include "detect/Detect.h"
+#include "files/MaskList.h"
+#include "files/PathNames.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "tables/CodeTables.h"
+#include "tables/PhraseTables.h"
+
+namespace wenkit {
+namespace {
+
+// A name in double quotes loses them; a lone opening quote is dropped too.
+std::string StripQuotes(const std::string& name) {
+  if (name.empty() || name.front() != '"') return name;
+  if (name.size() >= 2 && name.back() == '"') return name.substr(1, name.size() - 2);
+  return name.substr(1);
+}
+
+// The process-wide lists of a run are emptied however the run ends.
+class RunListsReleaser {
+ public:
+  RunListsReleaser() = default;
+  RunListsReleaser(const RunListsReleaser&) = delete;
+  RunListsReleaser& operator=(const RunListsReleaser&) = delete;
+  ~RunListsReleaser() {
+    IgnoreList.clear();
+    HtmlTypeList.clear();
+    ClearPhraseTables();
+  }
+};
+
+bool HtmlFlag(const std::string& fullInputPath) {
+  // The type test runs whatever the setting says, so a bad HtmlType mask
+  // always shows.
+  const bool htmlType = IsHtmlType(fullInputPath);
+  return htmlType && RunOptions.FixHtmlCharset;
+}
+
+void LoadTablesFor(Face face) {
+  LoadCodeTables();
+  if (face == Traditional) LoadPhraseTables(PhraseSet::Big5);
+  if (face == Simplified) LoadPhraseTables(PhraseSet::Gbk);
+}
+
+// The directory part of a full path without its trailing "/", except for the root.
+std::string DirectoryOf(const std::string& fullPath) {
+  std::string dir = ExtractFileDir(fullPath);
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+// Windows file names ignore case and trailing dots, so there a pattern such as
+// *.TXT or *.* gives a matched file its own name back; here the same text
+// would name a second file. A pattern output that Windows would read as the
+// input itself is the input, so such a conversion stays in place.
+bool SameFileOnWindows(const std::string& a, const std::string& b) {
+  auto trimmed = [](const std::string& s) {
+    size_t end = s.size();
+    while (end > 0 && s[end - 1] == '.') --end;
+    return std::string_view(s).substr(0, end);
+  };
+  return LowerCaseName(trimmed(a)) == LowerCaseName(trimmed(b));
+}
+
+std::string OutputPathFor(const std::string& fullInputPath, const std::string& fileOut) {
+  if (!HasWildcard(fileOut)) return ExpandFileName(fileOut);
+  std::string output = OutputNameFromPattern(fullInputPath, ExpandFileName(fileOut));
+  return SameFileOnWindows(output, fullInputPath) ? fullInputPath : output;
+}
+
+}  // namespace
+
+std::string BackupNames::For(const std::string& fullInputPath) const {
+  std::string name = StripExtension(fullInputPath) + ".bak";
+  if (taken_.count(name) == 0) return name;
+  name = fullInputPath + ".bak";
+  while (taken_.count(name) != 0) name += ".bak";
+  return name;
+}
+
+std::string DisplayName(const std::string& fullPath) {
+  return DirectoryOf(fullPath) == GetCurrentDir() ? ExtractFileName(fullPath) : fullPath;
+}
+
+FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool batchRun) {
+  CommandLine& cmd = run.Cmd;
+  const std::string inputName = DisplayName(fullInputPath);
+  const int attr = FileGetAttr(fullInputPath);
+  if (attr != -1 && (attr & faDirectory) != 0) {
+    WriteMessage(inputName + " --- ignored (is Directory)");
+    return FileOutcome::Next;
+  }
+  const std::string ignored = batchRun ? " --- Ignored" : " --- ignored";
+  if (attr == -1 || (attr & faHidden) != 0) {
+    WriteMessage(inputName + ignored + " (is Hidden file)");
+    return FileOutcome::Next;
+  }
+  if ((attr & faSysFile) != 0) {
+    WriteMessage(inputName + ignored + " (is System file)");
+    return FileOutcome::Next;
+  }
+  if (IsIgnoredName(ExtractFileName(fullInputPath)) || IsCompoundDocument(fullInputPath)) {
+    WriteMessage(inputName + " --- Ignored file-type");
+    return FileOutcome::Next;
+  }
+
+  const std::string fullOutputPath = OutputPathFor(fullInputPath, cmd.FileOut);
+  // A device, FIFO or socket is never replaced by a regular file.
+  const int outAttr = FileGetAttr(fullOutputPath);
+  if (!IsValidFileName(ExtractFileName(fullOutputPath)) || IsExistingDirectory(fullOutputPath) ||
+      (outAttr != -1 && (outAttr & faSysFile) != 0)) {
+    WriteMessage("Invalid output filename");
+    return FileOutcome::Stop;
+  }
+  const std::string outputDir = DirectoryOf(fullOutputPath);
+  if (!IsExistingDirectory(outputDir) && !CreateDirectoryChain(outputDir)) {
+    WriteMessage("Fail to create output directory");
+    return FileOutcome::Stop;
+  }
+  const std::string outputName = DisplayName(fullOutputPath);
+  if (outAttr != -1 && (outAttr & faReadOnly) != 0) {
+    WriteMessage(outputName + " cannot be replaced (ReadOnly)");
+    return FileOutcome::Next;
+  }
+
+  // A batch decides the HTML flag before its report line, a single file after it.
+  bool html = batchRun && HtmlFlag(fullInputPath);
+  WriteMessage(inputName + " >> " + outputName);
+  if (!batchRun) html = HtmlFlag(fullInputPath);
+
+  MemoryStream& stream = run.Stream;
+  stream.LoadFromFile(fullInputPath);
+  if (RunOptions.Backup && fullInputPath == fullOutputPath) {
+    const std::string backup = run.Backups.For(fullInputPath);
+    const int backupAttr = FileGetAttr(backup);
+    if (backupAttr != -1 && (backupAttr & faDirectory) == 0 && (backupAttr & faReadOnly) != 0) {
+      WriteMessage("Fail to replace " + ExtractFileName(backup) + " (ReadOnly)");
+    } else {
+      stream.SaveToFile(backup);  // still the unconverted bytes
+      run.Backups.Reserve(backup);
+    }
+  }
+  if (RunOptions.AutoDetect) {
+    const CodeKind detected = DetectEncoding(stream);
+    cmd.CodeIn = detected == CodeNone ? GBK : detected;
+  }
+  ConvertStream(stream, cmd.CodeIn, cmd.CodeOut, cmd.Face, html);
+  stream.SaveToFile(fullOutputPath);
+  return FileOutcome::Success;
+}
+
+void RunDriver(CommandLine cmd) {
+  cmd.FileIn = StripQuotes(cmd.FileIn);
+  cmd.FileOut = StripQuotes(cmd.FileOut);
+  if (!IsValidFileName(cmd.FileIn)) {
+    WriteMessage("Invalid input filename.");
+    return;
+  }
+  const bool batchRun = HasWildcard(cmd.FileIn);
+  std::vector<std::string> files;
+  if (batchRun) {
+    files = ListBatchFiles(cmd.FileIn);
+  } else if (!FileExists(cmd.FileIn)) {
+    WriteMessage(cmd.FileIn + " --- not found.");
+    return;
+  }
+
+  RunListsReleaser releaser;
+  IniFile settings(ProgramDir + kSettingsFileName);
+  ParseMaskList(IgnoreList, ReadFrontEndSettings(settings, cmd.CodeOut));
+  if (!batchRun && (IsIgnoredName(ExtractFileName(cmd.FileIn)) || IsCompoundDocument(cmd.FileIn))) {
+    WriteMessage(cmd.FileIn + " --- not convertable!");
+    return;
+  }
+  ParseMaskList(HtmlTypeList, ReadHtmlTypeSetting(settings));
+  CompleteSettings(settings);
+
+  MemoryStream stream;
+  ClearPhraseTables();
+  LoadTablesFor(cmd.Face);
+
+  BackupNames backups;
+  FileRun run{cmd, stream, backups};
+  if (batchRun) {
+    for (const std::string& file : files) backups.Reserve(file);
+    RunBatch(run, files);
+    return;
+  }
+  const std::string fullInputPath = ExpandFileName(cmd.FileIn);
+  backups.Reserve(fullInputPath);
+  if (ConvertOneFile(run, fullInputPath, false) == FileOutcome::Success) {
+    WriteMessage("**** DONE! ****");
+  }
+}
 
 }  // namespace wenkit

@@ -1,15 +1,49 @@
 #pragma once
+// The run after a successful parse: the input name's tests, the settings, the
+// tables the typeface needs, then each file through ConvertOneFile.
+#include <set>
 #include <string>
 
 #include "cli/RunOptions.h"
+#include "platform/MemoryStream.h"
 
 namespace wenkit {
 
-enum class FileOutcome { Success, Next, Stop };
+enum class FileOutcome {
+  Success,  // converted and saved
+  Next,     // refused; a batch goes on with its next file
+  Stop,     // refused; the run ends at once
+};
 
-// The whole run after a successful parse.
+// Backup paths of one run. A file's backup is its path without the extension
+// followed by ".bak"; when that name belongs to another input of the run or
+// to a backup made earlier in the run, ".bak" is appended to the full input
+// name instead (again until the name is free), so no backup ever destroys the
+// only copy of another file's bytes.
+class BackupNames {
+ public:
+  void Reserve(const std::string& path) { taken_.insert(path); }
+  std::string For(const std::string& fullInputPath) const;
+
+ private:
+  std::set<std::string> taken_;
+};
+
+// What every file of a run shares.
+struct FileRun {
+  CommandLine& Cmd;  // CodeIn is overwritten by each detection
+  MemoryStream& Stream;
+  BackupNames& Backups;
+};
+
 void RunDriver(CommandLine cmd);
-// One file: tests, output naming, backup, detection, conversion, saving.
-FileOutcome ConvertOneFile(const std::string& fullInputPath, bool batchRun);
+
+// One file: attribute and type tests, output name and directory, read-only
+// test, report, load, backup, detection, conversion, save.
+FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool batchRun);
+
+// The bare file name when the path's directory is the current directory,
+// otherwise the full path.
+std::string DisplayName(const std::string& fullPath);
 
 }  // namespace wenkit

@@ -1,0 +1,30 @@
+#include "cli/BatchRun.h"
+
+#include "cli/CommandLine.h"
+#include "files/FindFile.h"
+#include "files/PathNames.h"
+#include "platform/FileSystem.h"
+
+namespace wenkit {
+
+bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+std::vector<std::string> ListBatchFiles(const std::string& fileIn) {
+  TFindFile finder;
+  finder.Directory = ExtractFileDir(ExpandFileName(fileIn));
+  finder.Recurse = false;
+  finder.Filter = ExtractFileName(fileIn);
+  finder.Attributes = {ffReadOnly, ffArchive};
+  finder.Execute();
+  return std::move(finder.Files);
+}
+
+void RunBatch(FileRun& run, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    if (ConvertOneFile(run, file, true) == FileOutcome::Stop) return;
+  }
+  if (files.empty()) WriteMessage("No matched file!");
+  WriteMessage("**** DONE! ****");
+}
+
+}  // namespace wenkit

@@ -1,0 +1,180 @@
+// Wildcard batch runs: which files are taken, their messages and outputs,
+// and what ends a batch.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/Harness.h"
+#include "e2e/RunSamples.h"
+#include "support/TempDir.h"
+
+namespace wenkit::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The message lines of a run, sorted: listing order is the directory's own.
+std::vector<std::string> SortedLines(const std::string& out) {
+  std::vector<std::string> lines = TextLines(out);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+class BatchE2E : public ::testing::Test {
+ protected:
+  RunResult Run(const std::vector<std::string>& args) {
+    RunResult r = box_.Run(args);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.signal, 0);
+    return r;
+  }
+  Sandbox box_;
+};
+
+TEST_F(BatchE2E, InPlaceBatchTakesPlainMatchesAndGoesOnAfterRefusals) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  WriteFile(box_ / "b.txt", "\x80");  // unsure: read as GBK, detected by itself
+  WriteFile(box_ / "c.txt", std::string("\xFF\xFE", 2) + std::string("\x2D\x4E", 2));
+  WriteFile(box_ / "ro.txt", kGbkText);
+  fs::permissions(box_ / "ro.txt", fs::perms::owner_write, fs::perm_options::remove);
+  WriteFile(box_ / ".hidden.txt", kGbkText);
+  ASSERT_EQ(::mkfifo((box_ / "pipe.txt").c_str(), 0600), 0);
+  fs::create_directory(box_ / "dir.txt");
+  WriteFile(box_ / "doc.txt", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+  WriteFile(box_ / "other.dat", kGbkText);
+
+  RunResult r = Run({"/o:UTF8", "*.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  std::vector<std::string> lines = TextLines(r.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "**** DONE! ****");
+  EXPECT_EQ(SortedLines(r.out),
+            (std::vector<std::string>{"**** DONE! ****", "a.txt >> a.txt", "b.txt >> b.txt",
+                                      "c.txt >> c.txt", "doc.txt --- Ignored file-type",
+                                      "ro.txt cannot be replaced (ReadOnly)"}));
+  EXPECT_EQ(ReadFile(box_ / "a.txt"), kUtf8Bom + kUtf8Text);
+  EXPECT_EQ(ReadFile(box_ / "b.txt"), kUtf8Bom + "\xE2\x82\xAC");
+  EXPECT_EQ(ReadFile(box_ / "c.txt"), kUtf8Bom + "\xE4\xB8\xAD");
+  EXPECT_EQ(ReadFile(box_ / "ro.txt"), kGbkText);
+  EXPECT_EQ(ReadFile(box_ / ".hidden.txt"), kGbkText);
+  EXPECT_EQ(ReadFile(box_ / "other.dat"), kGbkText);
+}
+
+TEST_F(BatchE2E, OutputPatternAndAllIntoOneFile) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  WriteFile(box_ / "b.txt", kGbkText + "b");
+  RunResult p = Run({"/o:UTF8", "*.txt", "out/*.utf"});
+  EXPECT_EQ(SortedLines(p.out),
+            (std::vector<std::string>{"**** DONE! ****", "a.txt >> " + (box_ / "out/a.utf"),
+                                      "b.txt >> " + (box_ / "out/b.utf")}));
+  EXPECT_EQ(ReadFile(box_ / "out/a.utf"), kUtf8Bom + kUtf8Text);
+  EXPECT_EQ(ReadFile(box_ / "out/b.utf"), kUtf8Bom + kUtf8Text + "b");
+  EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
+
+  RunResult all = Run({"/o:UTF8", "?.txt", "all.txt"});
+  std::vector<std::string> lines = TextLines(all.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "**** DONE! ****");
+  // Each match replaces the one before: all.txt holds the last one.
+  const std::string last = lines[1].substr(0, 1);
+  EXPECT_EQ(ReadFile(box_ / "all.txt"), kUtf8Bom + kUtf8Text + (last == "b" ? "b" : ""));
+}
+
+TEST_F(BatchE2E, NoMatchAndAPatternInAnotherDirectory) {
+  RunResult none = Run({"/o:UTF8", "*.none"});
+  EXPECT_EQ(none.out, "No matched file!\n**** DONE! ****\n");
+  EXPECT_EQ(none.exitCode, 0);
+
+  fs::create_directory(box_ / "sub");
+  WriteFile(box_ / "sub/a.txt", kGbkText);
+  RunResult sub = Run({"/o:UTF8", "sub/*.TXT"});
+  const std::string full = box_ / "sub/a.txt";
+  EXPECT_EQ(sub.out, full + " >> " + full + "\n**** DONE! ****\n");
+}
+
+TEST_F(BatchE2E, OutputThatIsADirectoryStopsTheBatch) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  WriteFile(box_ / "b.txt", kGbkText);
+  fs::create_directory(box_ / "out");
+  RunResult r = Run({"/o:UTF8", "*.txt", "out"});
+  EXPECT_EQ(r.out, "Invalid output filename\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
+  EXPECT_EQ(ReadFile(box_ / "b.txt"), kGbkText);
+}
+
+TEST_F(BatchE2E, IgnoreListRefusesByNameAndTheBatchGoesOn) {
+  WriteFile(box_ / "a.exe", kGbkText);
+  WriteFile(box_ / "b.txt", kGbkText);
+  RunResult r = Run({"/o:UTF8", "*.*"});
+  EXPECT_EQ(SortedLines(r.out),
+            (std::vector<std::string>{"**** DONE! ****", "a.exe --- Ignored file-type",
+                                      "b.txt >> b.txt"}));
+  EXPECT_EQ(ReadFile(box_ / "a.exe"), kGbkText);
+}
+
+TEST_F(BatchE2E, LockedInputEndsTheBatchWithTheErrorReport) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  const std::string full = box_ / "a.txt";
+  const int fd = ::open(full.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  RunResult r = Run({"/o:UTF8", "*.txt"});
+  ::close(fd);
+  EXPECT_EQ(r.out, "a.txt >> a.txt\nError: EFOpenError: Cannot open file " + full + "\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(ReadFile(full), kGbkText);
+}
+
+TEST_F(BatchE2E, BackupsOfNamesDifferingInExtensionDoNotOverwriteEachOther) {
+  WriteFile(box_ / "a.txt", kGbkText + "t");
+  WriteFile(box_ / "a.htm", kGbkText + "h");
+  RunResult r = Run({"/b", "/o:UTF8", "a.*"});
+  EXPECT_EQ(r.exitCode, 0);
+  // The first file converted keeps a.bak; the other's backup takes its full name.
+  const std::string first = TextLines(r.out).front().substr(0, 5);
+  const std::string second = first == "a.txt" ? "a.htm" : "a.txt";
+  EXPECT_EQ(ReadFile(box_ / "a.bak"), kGbkText + first.substr(3, 1));
+  EXPECT_EQ(ReadFile(box_ / (second + ".bak")), kGbkText + second.substr(3, 1));
+  EXPECT_EQ(DirectoryNames(box_.WorkDir()),
+            (std::set<std::string>{"a.txt", "a.htm", "a.bak", second + ".bak"}));
+}
+
+TEST_F(BatchE2E, HtmlPagesOfABatchGetTheirCharsetRewritten) {
+  const std::string page = "<meta charset=\"gb2312\">" + kGbkText;
+  WriteFile(box_ / "p.htm", page);
+  WriteFile(box_ / "p.txt", page);
+  RunResult r = Run({"/i:GBK", "/o:BIG5", "p.*"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFile(box_ / "p.htm"), "<meta charset=\"big5\">" + kBig5Text);
+  EXPECT_EQ(ReadFile(box_ / "p.txt"), "<meta charset=\"gb2312\">" + kBig5Text);
+}
+
+TEST_F(BatchE2E, PatternsThatGiveAFileItsOwnNameBackConvertInPlace) {
+  // *.TXT matches a.txt without regard to case, *.* matches readme; neither
+  // may leave the file alone and write a.TXT or "readme." beside it.
+  WriteFile(box_ / "a.txt", kGbkText);
+  RunResult upper = Run({"/b", "/o:UTF8", "*.TXT"});
+  EXPECT_EQ(upper.out, "a.txt >> a.txt\n**** DONE! ****\n");
+  EXPECT_EQ(ReadFile(box_ / "a.txt"), kUtf8Bom + kUtf8Text);
+  EXPECT_EQ(ReadFile(box_ / "a.bak"), kGbkText);
+
+  fs::remove(box_ / "a.txt");
+  fs::remove(box_ / "a.bak");
+  WriteFile(box_ / "readme", kGbkText);
+  RunResult all = Run({"/o:UTF8", "*.*"});
+  EXPECT_EQ(all.out, "readme >> readme\n**** DONE! ****\n");
+  EXPECT_EQ(DirectoryNames(box_.WorkDir()), (std::set<std::string>{"readme"}));
+  EXPECT_EQ(ReadFile(box_ / "readme"), kUtf8Bom + kUtf8Text);
+}
+
+}  // namespace
+}  // namespace wenkit::test

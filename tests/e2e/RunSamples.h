@@ -1,0 +1,38 @@
+#pragma once
+// Small inputs for the end-to-end runs, in the encodings the program reads,
+// and helpers to look at what a run left behind.
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace wenkit::test {
+
+// 中文 in each encoding.
+inline const std::string kGbkText = "\xD6\xD0\xCE\xC4";
+inline const std::string kBig5Text = "\xA4\xA4\xA4\xE5";
+inline const std::string kUtf8Text = "\xE4\xB8\xAD\xE6\x96\x87";
+inline const std::string kUtf8Bom = "\xEF\xBB\xBF";
+
+// The names in a directory, without "." and "..".
+inline std::set<std::string> DirectoryNames(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The non-empty lines of a text.
+inline std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace wenkit::test

@@ -142,8 +142,8 @@ TEST_F(BatchE2E, BackupsOfNamesDifferingInExtensionDoNotOverwriteEachOther) {
   // The first file converted keeps a.bak; the other's backup takes its full name.
   const std::string first = TextLines(r.out).front().substr(0, 5);
   const std::string second = first == "a.txt" ? "a.htm" : "a.txt";
-  EXPECT_EQ(ReadFile(box_ / "a.bak"), kGbkText + first.substr(3, 1));
-  EXPECT_EQ(ReadFile(box_ / (second + ".bak")), kGbkText + second.substr(3, 1));
+  EXPECT_EQ(ReadFile(box_ / "a.bak"), kGbkText + first.substr(2, 1));
+  EXPECT_EQ(ReadFile(box_ / (second + ".bak")), kGbkText + second.substr(2, 1));
   EXPECT_EQ(DirectoryNames(box_.WorkDir()),
             (std::set<std::string>{"a.txt", "a.htm", "a.bak", second + ".bak"}));
 }
@@ -152,7 +152,7 @@ TEST_F(BatchE2E, HtmlPagesOfABatchGetTheirCharsetRewritten) {
   const std::string page = "<meta charset=\"gb2312\">" + kGbkText;
   WriteFile(box_ / "p.htm", page);
   WriteFile(box_ / "p.txt", page);
-  RunResult r = Run({"/i:GBK", "/o:BIG5", "p.*"});
+  RunResult r = Run({"/i:GBK", "/o:BIG5", "/f:D", "p.*"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(ReadFile(box_ / "p.htm"), "<meta charset=\"big5\">" + kBig5Text);
   EXPECT_EQ(ReadFile(box_ / "p.txt"), "<meta charset=\"gb2312\">" + kBig5Text);

@@ -52,7 +52,7 @@ TEST_F(RunE2E, QuotedNamesAndFilesOutsideTheCurrentDirectory) {
   fs::create_directory(box_ / "sub");
   WriteFile(box_ / "sub/a.txt", kGbkText);
   const std::string full = box_ / "sub/a.txt";
-  RunResult r = Run({"/i:GBK", "/o:BIG5", "\"sub/a.txt\"", "\"b.txt"});
+  RunResult r = Run({"/i:GBK", "/o:BIG5", "/f:D", "\"sub/a.txt\"", "\"b.txt"});
   EXPECT_EQ(r.out, full + " >> b.txt\n" + kDone);
   EXPECT_EQ(ReadFile(box_ / "b.txt"), kBig5Text);
   EXPECT_EQ(ReadFile(full), kGbkText);
@@ -270,7 +270,7 @@ TEST_F(RunE2E, HtmlMetaCharsetIsRewrittenOnBothPaths) {
   WriteFile(box_ / "direct.htm", page);
   WriteFile(box_ / "general.html", page);
   WriteFile(box_ / "plain.txt", page);
-  EXPECT_EQ(Run({"/i:GBK", "/o:BIG5", "direct.htm"}).exitCode, 0);
+  EXPECT_EQ(Run({"/i:GBK", "/o:BIG5", "/f:D", "direct.htm"}).exitCode, 0);
   EXPECT_EQ(Run({"/i:GBK", "/o:UTF8", "general.html"}).exitCode, 0);
   EXPECT_EQ(Run({"/i:GBK", "/o:UTF8", "plain.txt"}).exitCode, 0);
   const std::string head =

@@ -65,8 +65,8 @@ std::u16string DecodeInput(MemoryStream& stream, CodeKind codeIn) {
 
 // The mark, then the text's units low byte first.
 std::string MarkedUtf16(std::string_view mark, const std::u16string& text) {
-  std::string out(mark.size() + 2 * text.size(), '\0');
-  std::memcpy(out.data(), mark.data(), mark.size());
+  std::string out(mark);
+  out.resize(mark.size() + 2 * text.size());
   char* dest = out.data() + mark.size();
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(dest, text.data(), 2 * text.size());
@@ -82,8 +82,8 @@ std::string MarkedUtf16(std::string_view mark, const std::u16string& text) {
 std::string EncodedUtf8(const std::u16string& text, bool withMark) {
   const std::string_view mark = withMark ? MarkUTF8 : std::string_view();
   // Three bytes hold any unit; the buffer is cut to what was written.
-  std::string out(mark.size() + 3 * text.size(), '\0');
-  std::memcpy(out.data(), mark.data(), mark.size());
+  std::string out(mark);
+  out.resize(mark.size() + 3 * text.size());
   const size_t written = Utf8Encode(text.data(), 2 * text.size(),
                                     reinterpret_cast<uint8_t*>(out.data() + mark.size()));
   out.resize(mark.size() + written);

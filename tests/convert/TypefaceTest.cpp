@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "convert/TinyTables.h"
 #include "convert/Typeface.h"
+#include "files/CodePage.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 
@@ -124,6 +127,41 @@ TEST(ConvertFaceWithShippedTables, TellingLinesWithoutPhrases) {
   ConvertFace(text, Simplified);
   EXPECT_EQ(text, u"国发发");
   EXPECT_EQ(EncodeBig5Default(u"国"), "\xB0\xEA");
+}
+
+bool Represents(char16_t unit, int codePage) {
+  return unit == u'?' || Utf16ToCodePage(std::u16string_view(&unit, 1), codePage) != "?";
+}
+
+// Mixed random text through the shipped table, no phrases: every unit maps to
+// one unit at its place, and what a code page cannot carry is kept or made "?"
+// as each face says.
+TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
+  LoadCodeTables();
+  ClearPhraseTables();
+  std::mt19937 rng(950);
+  const char16_t starts[] = {u'\x01', u'\x4E00', u'\xAC00', u'\xD800', u'\x2000', u'\x3000'};
+  std::u16string input;
+  for (int i = 0; i < 4000; ++i) {
+    input += static_cast<char16_t>(starts[rng() % 6] + rng() % 0x400);
+  }
+  input += u"?\x1F\x25A1\x20AC";
+
+  std::u16string traditional = input;
+  ConvertFace(traditional, Traditional);
+  ASSERT_EQ(traditional.size(), input.size());
+  std::u16string simplified = input;
+  ConvertFace(simplified, Simplified);
+  ASSERT_EQ(simplified.size(), input.size());
+  for (size_t i = 0; i < input.size(); ++i) {
+    const char16_t u = input[i];
+    if (!Represents(u, 936)) {
+      EXPECT_EQ(traditional[i], u) << "at " << i;
+    }
+    if (!Represents(u, 950)) {
+      EXPECT_EQ(simplified[i], Represents(u, 936) ? u : u'?') << "at " << i;
+    }
+  }
 }
 
 }  // namespace

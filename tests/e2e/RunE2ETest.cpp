@@ -252,13 +252,29 @@ TEST_F(RunE2E, SettingsInOtherCaseAndEmptyIgnoreAreRespected) {
                                 "HtmlType=*.htm*,*.shtm*,*.asp,*.apsx,*.php*,*.pl,*.cgi,*.js"}));
 }
 
-TEST_F(RunE2E, MalformedIgnoreMaskEndsTheRunWithTheErrorReport) {
+TEST_F(RunE2E, MalformedMasksEndTheRunWithTheErrorReport) {
+  struct Case {
+    const char* settings;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  // The HTML type test comes right after a single file's report line and
+  // right before a batch file's; it runs even with FixHtmlCharset off.
+  const std::vector<Case> cases = {
+      {"[Data]\nIgnore=*.exe,[abc]\n", {"/o:UTF8", "a.txt"}, ""},
+      {"[Data]\nIgnore=*.exe,[abc]\n", {"/o:UTF8", "*.txt"}, ""},
+      {"[Data]\nFixHtmlCharset=0\nHtmlType=(ab\n", {"/o:UTF8", "a.txt"}, "a.txt >> a.txt\n"},
+      {"[Data]\nFixHtmlCharset=0\nHtmlType=(ab\n", {"/o:UTF8", "*.txt"}, ""},
+  };
   WriteFile(box_ / "a.txt", kGbkText);
-  WriteFile(Ini(), "[Data]\nIgnore=*.exe,[abc]\n");
-  RunResult r = Run({"/o:UTF8", "a.txt"});
-  EXPECT_EQ(r.out, "Error: EMaskError: Error\n");
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + c.args.back());
+    WriteFile(Ini(), c.settings);
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.out, c.out + "Error: EMaskError: Error\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
+  }
 }
 
 const char kGbkPage[] =

@@ -38,8 +38,8 @@ using namespace wenkit;
 
 std::u16string FromUtf8(const std::string& text) {
   std::u16string out(text.size(), u'\0');
-  const size_t bytes = Utf8Decode(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                                  out.data());
+  const size_t bytes =
+      Utf8Decode(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out.data());
   out.resize(bytes / 2);
   return out;
 }
@@ -53,10 +53,10 @@ bool Encode(const std::u16string& text, int codePage, std::string& out) {
 // A field as the data file format reads it back: quoted when it holds a
 // blank, a control byte, a comma or begins with a quote.
 std::string Field(const std::string& bytes) {
-  const bool plain = !bytes.empty() && bytes[0] != '"' &&
-                     std::none_of(bytes.begin(), bytes.end(), [](char c) {
-                       return static_cast<unsigned char>(c) <= 0x20 || c == ',';
-                     });
+  const bool plain =
+      !bytes.empty() && bytes[0] != '"' && std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == ',';
+      });
   if (plain) return bytes;
   std::string quoted = "\"";
   for (char c : bytes) {

@@ -34,13 +34,14 @@ void PhraseLookup::Build(PhraseSet set) {
   }
   std::sort(items.begin(), items.end());
 
+  std::vector<uint8_t> content(table.size(), 0);
+  filter_.assign((size_t{1} << kFilterBits) / 64, 0);
   slots_.assign(table.size(), SlotEntries{});
   entries_.clear();
   entries_.reserve(items.size());
+  groups_.clear();
   bytes_.clear();
-  size_t groupCount = 0;
-  for (size_t k = 0; k < items.size(); ++k) {
-    const Item& item = items[k];
+  for (const Item& item : items) {
     const std::string& phrase = phrases[item.Index];
     const std::string& replacement = replacements[item.Index];
     const auto offset = static_cast<uint32_t>(bytes_.size());
@@ -49,71 +50,58 @@ void PhraseLookup::Build(PhraseSet set) {
     entries_.push_back(Entry{item.Index, offset, static_cast<uint32_t>(phrase.size()),
                              offset + static_cast<uint32_t>(phrase.size()),
                              static_cast<uint32_t>(replacement.size())});
-    if (item.Long && (k == 0 || items[k - 1].Slot != item.Slot || !items[k - 1].Long ||
-                      items[k - 1].Prefix != item.Prefix)) {
-      ++groupCount;
-    }
   }
 
-  const size_t cells = std::bit_ceil(std::max<size_t>(16, groupCount * 2));
-  hashShift_ = 64 - std::countr_zero(cells);
-  groups_.assign(cells, Group{});
+  // items is sorted by slot, short entries first, then long ones by prefix.
   for (size_t k = 0; k < items.size();) {
-    const Item& item = items[k];
-    size_t end = k + 1;
-    while (end < items.size() && items[end].Slot == item.Slot && items[end].Long == item.Long &&
-           items[end].Prefix == item.Prefix) {
-      ++end;
+    const uint32_t slotNumber = items[k].Slot;
+    SlotEntries& slot = slots_[slotNumber];
+    size_t end = k;
+    while (end < items.size() && items[end].Slot == slotNumber && !items[end].Long) ++end;
+    slot.ShortBegin = static_cast<uint32_t>(k);
+    slot.ShortEnd = static_cast<uint32_t>(end);
+    if (end > k) content[slotNumber] |= kShortEntries;
+
+    size_t groupCount = 0;
+    size_t slotEnd = end;
+    for (; slotEnd < items.size() && items[slotEnd].Slot == slotNumber; ++slotEnd) {
+      if (slotEnd == end || items[slotEnd].Prefix != items[slotEnd - 1].Prefix) ++groupCount;
     }
-    SlotEntries& slot = slots_[item.Slot];
-    slot.Used = true;
-    if (!item.Long) {
-      slot.ShortBegin = static_cast<uint32_t>(k);
-      slot.ShortEnd = static_cast<uint32_t>(end);
-    } else {
-      size_t cell = HashCell(item.Slot, item.Prefix);
-      while (groups_[cell].Begin != groups_[cell].End) cell = (cell + 1) & (cells - 1);
-      groups_[cell] =
-          Group{item.Slot, item.Prefix, static_cast<uint32_t>(k), static_cast<uint32_t>(end)};
+    if (groupCount > 0) {
+      content[slotNumber] |= kLongEntries;
+      const size_t cells = std::bit_ceil(groupCount * 2);
+      slot.CellsBegin = static_cast<uint32_t>(groups_.size());
+      slot.CellShift = 32 - static_cast<uint32_t>(std::countr_zero(cells));
+      groups_.resize(groups_.size() + cells);
+      Group* table = groups_.data() + slot.CellsBegin;
+      for (size_t g = end; g < slotEnd;) {
+        size_t groupEnd = g + 1;
+        while (groupEnd < slotEnd && items[groupEnd].Prefix == items[g].Prefix) ++groupEnd;
+        const uint32_t bit = FilterBit(items[g].Prefix);
+        filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+        size_t cell = HashCell(items[g].Prefix, slot.CellShift);
+        while (table[cell].Begin != table[cell].End) cell = (cell + 1) & (cells - 1);
+        table[cell] =
+            Group{items[g].Prefix, static_cast<uint32_t>(g), static_cast<uint32_t>(groupEnd)};
+        g = groupEnd;
+      }
     }
-    k = end;
+    k = slotEnd;
+  }
+
+  // The character test of the pass: a double-byte code is looked up only in
+  // the set's range and with a second byte of 0x40 or more.
+  contentByCode_.assign(65536, 0);
+  for (uint32_t b0 = 0; b0 < 256; ++b0) {
+    for (uint32_t b1 = 0; b1 < 256; ++b1) {
+      const int slot = b0 < 0x81 ? KeySlot(set, b0) : b1 >= 0x40 ? KeySlot(set, b0 << 8 | b1) : -1;
+      if (slot >= 0) contentByCode_[b0 << 8 | b1] = content[static_cast<size_t>(slot)];
+    }
   }
 
   version_ = PhraseTablesVersion(set);
   entryCount_ = phrases.size();
   built_ = true;
-}
-
-const PhraseLookup::Entry* PhraseLookup::Match(int slotNumber, const unsigned char* text,
-                                               size_t left) const {
-  const SlotEntries& slot = slots_[static_cast<size_t>(slotNumber)];
-  const Entry* found = nullptr;
-  for (uint32_t k = slot.ShortBegin; k < slot.ShortEnd; ++k) {
-    const Entry& e = entries_[k];
-    if (e.PhraseLength <= left && std::memcmp(text, Bytes(e.PhraseOffset), e.PhraseLength) == 0) {
-      found = &e;
-      break;
-    }
-  }
-  if (left < 4) return found;
-  const uint32_t prefix = Load4(text);
-  const auto slotKey = static_cast<uint32_t>(slotNumber);
-  const size_t mask = groups_.size() - 1;
-  for (size_t cell = HashCell(slotKey, prefix);; cell = (cell + 1) & mask) {
-    const Group& g = groups_[cell];
-    if (g.Begin == g.End) return found;
-    if (g.Prefix != prefix || g.Slot != slotKey) continue;
-    for (uint32_t k = g.Begin; k < g.End; ++k) {
-      const Entry& e = entries_[k];
-      // A short entry earlier in the list has already won.
-      if (found && e.Index > found->Index) return found;
-      if (e.PhraseLength <= left &&
-          std::memcmp(text + 4, Bytes(e.PhraseOffset) + 4, e.PhraseLength - 4) == 0) {
-        return &e;
-      }
-    }
-    return found;
-  }
 }
 
 const PhraseLookup& CurrentPhraseLookup(PhraseSet set) {

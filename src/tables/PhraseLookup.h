@@ -2,9 +2,12 @@
 // A read-only index over one phrase set that lets the fix pass find the
 // first matching entry of a slot's run without comparing every entry of the
 // run: entries shorter than four bytes are kept per slot, longer ones grouped
-// by slot and their first four bytes in a hash table. Within each list the
-// entries keep their order in the phrase list, so the first match found is
-// the one a plain scan of the run would find.
+// by their first four bytes in a small hash table of their slot (so the
+// lookups for one character stay within a few cache lines). Within each list
+// the entries keep their order in the phrase list, so the first match found
+// is the one a plain scan of the run would find. A bit filter over the first
+// four bytes of the long entries lets the pass skip most characters at the
+// cost of one bit test.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -30,7 +33,17 @@ class PhraseLookup {
     return built_ && version_ == version && entryCount_ == entries;
   }
 
-  bool SlotUsed(int slot) const { return slots_[static_cast<size_t>(slot)].Used; }
+  // What the slot of the character that begins with b0 (and b1, for a
+  // double-byte one) holds for the pass: kShortEntries, kLongEntries, both or
+  // neither. Neither for a double-byte code that fails the set's character
+  // test, so that such a code is never looked up.
+  static constexpr uint8_t kShortEntries = 1, kLongEntries = 2;
+  uint8_t ContentOf(uint32_t b0, uint32_t b1) const { return contentByCode_[b0 << 8 | b1]; }
+  // 0 when no entry of four bytes or more begins with the four bytes at text.
+  uint32_t MayBeginLongEntry(const unsigned char* text) const {
+    const uint32_t bit = FilterBit(Load4(text));
+    return static_cast<uint32_t>(filter_[bit >> 6] >> (bit & 63)) & 1;
+  }
   // The first entry of the slot's run whose phrase equals text[0, n) with
   // n <= left; nullptr when none does.
   const Entry* Match(int slot, const unsigned char* text, size_t left) const;
@@ -40,10 +53,10 @@ class PhraseLookup {
   struct SlotEntries {
     uint32_t ShortBegin = 0;  // entries of fewer than four bytes
     uint32_t ShortEnd = 0;
-    bool Used = false;  // any entry at all
+    uint32_t CellsBegin = 0;  // the slot's hash table in groups_
+    uint32_t CellShift = 32;  // 32 - log2 of its size; 32: no table
   };
   struct Group {  // entries of the slot whose first four bytes are Prefix
-    uint32_t Slot = 0;
     uint32_t Prefix = 0;
     uint32_t Begin = 0;
     uint32_t End = 0;  // Begin == End: an empty cell
@@ -54,20 +67,66 @@ class PhraseLookup {
     std::memcpy(&v, p, 4);
     return v;
   }
-  size_t HashCell(uint32_t slot, uint32_t prefix) const {
-    const uint64_t key = (uint64_t{slot} << 32) | prefix;
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> hashShift_);
+  // Phrases are short: a few word compares beat a call to memcmp.
+  static bool SameBytes(const unsigned char* a, const char* b, size_t n) {
+    for (; n >= 4; n -= 4, a += 4, b += 4) {
+      if (Load4(a) != Load4(b)) return false;
+    }
+    for (; n > 0; --n, ++a, ++b) {
+      if (*a != static_cast<unsigned char>(*b)) return false;
+    }
+    return true;
+  }
+  static constexpr int kFilterBits = 18;
+  static uint32_t FilterBit(uint32_t prefix) {
+    return static_cast<uint32_t>((uint64_t{prefix} * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits));
+  }
+  static uint32_t HashCell(uint32_t prefix, uint32_t shift) {
+    return static_cast<uint32_t>((uint64_t{prefix} * 0x9E3779B1u) & 0xFFFFFFFFu) >> shift;
   }
 
+  std::vector<uint8_t> contentByCode_;  // 65536 pairs of first and second byte
+  std::vector<uint64_t> filter_;
   std::vector<SlotEntries> slots_;
   std::vector<Entry> entries_;
-  std::vector<Group> groups_;  // open addressing, a power of two in size
-  int hashShift_ = 63;
-  std::string bytes_;  // phrases and replacements, in entry order
+  std::vector<Group> groups_;  // per slot, open addressing, a power of two in size
+  std::string bytes_;          // phrases and replacements, in entry order
   uint64_t version_ = 0;
   size_t entryCount_ = 0;
   bool built_ = false;
 };
+
+inline const PhraseLookup::Entry* PhraseLookup::Match(int slotNumber, const unsigned char* text,
+                                                      size_t left) const {
+  const SlotEntries& slot = slots_[static_cast<size_t>(slotNumber)];
+  const Entry* found = nullptr;
+  for (uint32_t k = slot.ShortBegin; k < slot.ShortEnd; ++k) {
+    const Entry& e = entries_[k];
+    if (e.PhraseLength <= left && SameBytes(text, Bytes(e.PhraseOffset), e.PhraseLength)) {
+      found = &e;
+      break;
+    }
+  }
+  if (left < 4 || slot.CellShift == 32) return found;
+  const uint32_t prefix = Load4(text);
+  const Group* table = groups_.data() + slot.CellsBegin;
+  const uint32_t mask = (1u << (32 - slot.CellShift)) - 1;
+  for (uint32_t cell = HashCell(prefix, slot.CellShift);; cell = (cell + 1) & mask) {
+    const Group& g = table[cell];
+    if (g.Begin == g.End) return found;
+    if (g.Prefix != prefix) continue;
+    for (uint32_t k = g.Begin; k < g.End; ++k) {
+      const Entry& e = entries_[k];
+      // A short entry earlier in the list has already won.
+      if (found && e.Index > found->Index) return found;
+      if (e.PhraseLength <= left &&
+          SameBytes(text + 4, Bytes(e.PhraseOffset) + 4, e.PhraseLength - 4)) {
+        return &e;
+      }
+    }
+    return found;
+  }
+}
 
 // The lookup of the set's current tables, rebuilt when they have changed.
 const PhraseLookup& CurrentPhraseLookup(PhraseSet set);

@@ -1,15 +1,17 @@
 #pragma once
 // A scratch program directory for the phrase-set tests: ProgramDir points at
 // a fresh temporary directory, and the phrase tables start and end empty.
+// TearDown and SetUp may be called again to start a table case afresh.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 
 #include "cli/RunOptions.h"
+#include "support/TempDir.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
@@ -17,35 +19,26 @@ namespace wenkit {
 class PhraseDirTest : public ::testing::Test {
  public:
   void SetUp() override {
-    char templ[] = "/tmp/wenkit-phrases-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir_ = templ;
+    dir_ = std::make_unique<test::TempDir>();
     savedProgramDir_ = ProgramDir;
-    ProgramDir = dir_ + "/";
+    ProgramDir = dir_->Path() + "/";
     ClearPhraseTables();
   }
   void TearDown() override {
     ClearPhraseTables();
     ProgramDir = savedProgramDir_;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
-      ::chmod(entry.path().c_str(), 0644);
-    }
-    std::filesystem::remove_all(dir_, ec);
+    dir_.reset();
   }
 
   std::string PathOf(const std::string& name) const { return ProgramDir + name; }
   bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
 
+  // Writes over read-only files too, as a user's editor would after asking.
   void WriteFile(const std::string& name, const std::string& bytes) const {
     ::chmod(PathOf(name).c_str(), 0644);
-    std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
-    out << bytes;
+    test::WriteFile(PathOf(name), bytes);
   }
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(PathOf(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadFile(const std::string& name) const { return test::ReadFile(PathOf(name)); }
   // Moves the file's modification time by the given number of seconds.
   void ShiftModificationTime(const std::string& name, int seconds) const {
     struct stat st;
@@ -66,9 +59,7 @@ class PhraseDirTest : public ::testing::Test {
     return ::testing::internal::GetCapturedStdout();
   }
 
-  std::string dir_;
-
- private:
+  std::unique_ptr<test::TempDir> dir_;
   std::string savedProgramDir_;
 };
 

@@ -1,0 +1,125 @@
+// The phrase fix pass over a large Big5 text with the default Big5 set, and
+// the start-up cost of that set: loaded from its index files or rebuilt from
+// b5fix.dat.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "cli/RunOptions.h"
+#include "platform/FileSystem.h"
+#include "platform/MemoryStream.h"
+#include "platform/Resources.h"
+#include "tables/PhraseFix.h"
+#include "tables/PhraseTables.h"
+
+namespace {
+
+using namespace wenkit;
+namespace fs = std::filesystem;
+
+const fs::path kShippedData = fs::path(__FILE__).parent_path().parent_path() / "resources";
+
+// A program directory holding a copy of the shipped b5fix.dat.
+class ProgramDirWithData {
+ public:
+  ProgramDirWithData() {
+    std::string templ = (fs::temp_directory_path() / "wenkit-bench-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = templ;
+    fs::copy_file(kShippedData / "b5fix.dat", dir_ / "b5fix.dat");
+    ProgramDir = dir_.string() + "/";
+  }
+  ~ProgramDirWithData() {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    fs::remove_all(dir_);
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// About 64 MiB of Big5 text: the frequent characters of the detection table,
+// one phrase of the set about every 30 characters, and line breaks.
+std::string MakeBig5Text() {
+  const std::string_view frequent = ResourceBytes("TESTTBL1");
+  std::mt19937 rng(42);
+  std::string text;
+  const size_t target = size_t{64} << 20;
+  text.reserve(target + 64);
+  size_t column = 0;
+  while (text.size() < target) {
+    const uint32_t roll = rng() % 30;
+    if (roll == 0 && !Big5PhraseList.empty()) {
+      text += Big5PhraseList[rng() % Big5PhraseList.size()];
+    } else {
+      const size_t k = (rng() % (frequent.size() / 2)) * 2;
+      text.append(frequent.substr(k, 2));
+    }
+    if (++column == 40) {
+      text += "\r\n";
+      column = 0;
+    }
+  }
+  return text;
+}
+
+void BM_FixPhrasesBig5(benchmark::State& state) {
+  ProgramDirWithData dir;
+  ClearPhraseTables();
+  LoadPhraseTables(PhraseSet::Big5);
+  const std::string text = MakeBig5Text();
+  MemoryStream stream;
+  size_t changed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    stream.Assign(text);
+    state.ResumeTiming();
+    FixPhrases(stream, GbkToBig5);
+    benchmark::DoNotOptimize(stream.Bytes().data());
+    changed = stream.Size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
+  state.counters["out_bytes"] = static_cast<double>(changed);
+  ClearPhraseTables();
+}
+BENCHMARK(BM_FixPhrasesBig5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadBig5FromIndex(benchmark::State& state) {
+  ProgramDirWithData dir;
+  LoadPhraseTables(PhraseSet::Big5);  // builds the index once
+  if (!PhraseIndexIsCurrent(PhraseSet::Big5)) state.SkipWithError("no current index");
+  for (auto _ : state) {
+    ClearPhraseTables();
+    LoadPhraseTables(PhraseSet::Big5);
+    benchmark::DoNotOptimize(Big5PhraseList.data());
+  }
+  state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
+  ClearPhraseTables();
+}
+BENCHMARK(BM_LoadBig5FromIndex)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildBig5(benchmark::State& state) {
+  ProgramDirWithData dir;
+  const std::string keyFile = ProgramDir + "key1.ndx";
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearPhraseTables();
+    if (FileAgeStamp(keyFile) != -1) fs::remove(keyFile);  // forces the rebuild
+    state.ResumeTiming();
+    LoadPhraseTables(PhraseSet::Big5);
+    benchmark::DoNotOptimize(Big5PhraseList.data());
+  }
+  state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
+  ClearPhraseTables();
+}
+BENCHMARK(BM_RebuildBig5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 // The command line as a user meets it: the usage text, /q, exit codes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,20 @@ TEST(CommandLineE2E, FailingToWriteTheUsageIsAnError) {
   RunResult r = box.Run({}, toFull);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.signal, 0);
+}
+
+TEST(CommandLineE2E, ProgramDirIsTheRealExecutablesDirectory) {
+  // Started through a link in the working directory, the program still keeps
+  // its settings beside the executable itself.
+  Sandbox box;
+  WriteFile(box / "a.txt", "plain ascii\n");
+  ASSERT_EQ(::symlink(box.Exe().c_str(), (box / "wk").c_str()), 0);
+  RunSettings viaLink;
+  viaLink.program = box / "wk";
+  RunResult r = box.Run({"/q", "/i:GBK", "/o:UTF8", "a.txt"}, viaLink);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(box.ProgramDir() + "Wenkit.ini"));
+  EXPECT_FALSE(std::filesystem::exists(box / "Wenkit.ini"));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ Sandbox::Sandbox(bool withData) {
 }
 
 RunResult Sandbox::Run(const std::vector<std::string>& args, const RunSettings& settings) const {
-  const std::string exe = Exe();
+  const std::string exe = settings.program.empty() ? Exe() : settings.program;
   const std::string cwd = settings.workDir.empty() ? WorkDir() : settings.workDir;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(exe.c_str()));

@@ -24,6 +24,7 @@ struct RunSettings {
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in the child, in bytes
   std::string workDir;                  // empty: the sandbox's working directory
   std::string stdoutFile;               // non-empty: standard output goes to this file
+  std::string program;                  // non-empty: run this path instead of Exe()
 };
 
 class Sandbox {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,22 +7,13 @@
 #include "cli/Settings.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
+#include "support/TextLines.h"
 
 namespace wenkit {
 namespace {
 
 using test::ReadFile;
 using test::WriteFile;
-
-std::vector<std::string> NonEmptyLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 class SettingsTest : public ::testing::Test {
  protected:
@@ -41,7 +31,7 @@ TEST_F(SettingsTest, FreshFileGetsTheFourDefaultsInOrder) {
   EXPECT_EQ(ReadHtmlTypeSetting(ini), kHtmlTypeDefault);
   EXPECT_FALSE(FileExists(IniPath())) << "reading alone writes nothing";
   CompleteSettings(ini);
-  EXPECT_EQ(NonEmptyLines(ReadFile(IniPath())),
+  EXPECT_EQ(test::TextLines(ReadFile(IniPath())),
             (std::vector<std::string>{
                 "[Data]", "FixHtmlCharset=1", "AddBOMtoUTF8=1",
                 "Ignore=*.exe,*.dll,*.com,*.sys,*.vxd,*.drv,*.zip,*.rar,*.xl?,*.bmp,*.gif,*.jpg,"
@@ -94,7 +84,7 @@ TEST_F(SettingsTest, CompletionAddsOnlyTheMissingKeys) {
   WriteFile(IniPath(), "[Data]\nIgnore=*.a\nAgegbfix=5\n");
   IniFile ini(IniPath());
   CompleteSettings(ini);
-  const std::vector<std::string> lines = NonEmptyLines(ReadFile(IniPath()));
+  const std::vector<std::string> lines = test::TextLines(ReadFile(IniPath()));
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "[Data]");
   EXPECT_EQ(lines[1], "Ignore=*.a");

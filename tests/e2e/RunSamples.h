@@ -1,11 +1,11 @@
 #pragma once
 // Small inputs for the end-to-end runs, in the encodings the program reads,
-// and helpers to look at what a run left behind.
+// and a helper to look at what a run left behind.
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "support/TextLines.h"
 
 namespace wenkit::test {
 
@@ -22,17 +22,6 @@ inline std::set<std::string> DirectoryNames(const std::string& dir) {
     names.insert(entry.path().filename().string());
   }
   return names;
-}
-
-// The non-empty lines of a text.
-inline std::vector<std::string> TextLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
 }
 
 }  // namespace wenkit::test

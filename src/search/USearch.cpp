@@ -39,6 +39,7 @@ class ResourceReader {
 
 constexpr bool IsHigh(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 constexpr bool IsLow(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+constexpr bool IsSurrogate(uint32_t u) { return (u & 0xF800) == 0xD800; }
 constexpr uint32_t Combine(uint32_t high, uint32_t low) {
   return 0x10000 + (((high & 0x3FF) << 10) | (low & 0x3FF));
 }
@@ -138,6 +139,12 @@ inline bool FormsMeet(const PatternChar& a, const PatternChar& b) {
 // Case forms stay in the BMP, so a character outside it maps only to itself.
 inline uint32_t WidthOf(const PatternChar& pc) { return pc.Lower > 0xFFFF ? 2 : 1; }
 
+inline void LowerFastSkip(std::array<uint8_t, 256>& fastSkip, uint32_t form, uint32_t skip) {
+  if (form > 0xFFFF) return;  // such forms match only pairs, which the fast path leaves alone
+  uint8_t& slot = fastSkip[form & 0xFF];
+  slot = static_cast<uint8_t>(std::min<uint32_t>(slot, skip));
+}
+
 }  // namespace
 
 void TUTBMSearch::Reset() {
@@ -154,6 +161,7 @@ void TUTBMSearch::PreparePattern(const char16_t* buffer, size_t length, SearchFl
 }
 
 void TUTBMSearch::CompilePattern(const char16_t* pattern, size_t length, SearchFlags flags) {
+  DiscardPattern();  // a pattern prepared over another replaces it
   if (pattern == nullptr || length == 0 || pattern[0] == 0) return;
   Flags = flags;
   PatternChars.assign(length, PatternChar{});
@@ -187,6 +195,7 @@ void TUTBMSearch::CompilePattern(const char16_t* pattern, size_t length, SearchF
   const PatternChar& last = PatternChars[PatternCharCount - 1];
   const uint32_t lastStart = PatternUnits - WidthOf(last);
   LastCharShift = WidthOf(last);
+  FastSkip.fill(static_cast<uint8_t>(std::min<uint32_t>(PatternUnits, 255)));
   SkipEntryCount = 0;
   uint32_t s = 0;
   for (uint32_t j = 0; j < PatternCharCount; ++j) {
@@ -204,6 +213,9 @@ void TUTBMSearch::CompilePattern(const char16_t* pattern, size_t length, SearchF
       entry->Char = &pc;
     }
     entry->Skip = lastStart - s;
+    LowerFastSkip(FastSkip, pc.Lower, entry->Skip);
+    LowerFastSkip(FastSkip, pc.Upper, entry->Skip);
+    LowerFastSkip(FastSkip, pc.Title, entry->Skip);
     // After a failed verification the scan may move only as far as the
     // nearest earlier character that could match what matched the last one.
     if (j + 1 < PatternCharCount && FormsMeet(pc, last)) LastCharShift = lastStart - s;
@@ -222,6 +234,7 @@ void TUTBMSearch::DiscardPattern() {
   PatternUnits = 0;
   SkipEntryCount = 0;
   LastCharShift = 0;
+  FastSkip.fill(0);
 }
 
 // How far the scan may move from r; 0 when the character at r matches the
@@ -275,9 +288,25 @@ bool TUTBMSearch::ScanText(const char16_t* t, size_t n, size_t& matchStart,
                            size_t& matchEnd) const {
   if (PatternCharCount == 0 || t == nullptr || n == 0 || n < PatternUnits) return false;
   const size_t e = n;
+  const size_t wholeStep = std::min<uint32_t>(PatternUnits, 255);
   size_t r = StartOfCharAt(t, PatternUnits - 1, e);
   while (r < e) {
-    for (size_t d = SkipFor(t, r, e); d != 0; d = SkipFor(t, r, e)) {
+    for (;;) {
+      // Never more than SkipFor would give, so no occurrence is stepped over.
+      while (r < e && !IsSurrogate(t[r])) {
+        const size_t fast = FastSkip[t[r] & 0xFF];
+        // The usual step as a constant, so the next load does not wait on this one.
+        if (fast == wholeStep) {
+          r += wholeStep;
+        } else if (fast == 0) {
+          break;
+        } else {
+          r += fast;
+        }
+      }
+      r = StartOfCharAt(t, r, e);
+      const size_t d = SkipFor(t, r, e);
+      if (d == 0) break;
       r = StartOfCharAt(t, r + d, e);
     }
     if (r < e && VerifyAt(t, r, e, matchStart, matchEnd)) return true;

@@ -73,8 +73,8 @@ class TSearchEngine {
   virtual void RemoveResult(size_t index);
   virtual void ResultAt(size_t index, size_t& start, size_t& end) const;
 
-  // Expects an engine without a pattern (new, or after Reset). An empty
-  // pattern, or one starting with U+0000, leaves it without one.
+  // Replaces any pattern held. An empty pattern, or one starting with U+0000,
+  // leaves the engine without one.
   virtual void PreparePattern(std::u16string_view pattern, SearchFlags flags) = 0;
   virtual void PreparePattern(const char16_t* buffer, size_t length, SearchFlags flags) = 0;
   // The first match; records it alone.
@@ -131,6 +131,11 @@ class TUTBMSearch final : public TSearchEngine {
   std::vector<SkipEntry> SkipEntries;
   uint32_t SkipEntryCount = 0;
   uint32_t LastCharShift = 0;
+  // A first, cautious distance for a BMP character by its low byte: the
+  // smallest skip of every pattern character with a form of that low byte, so
+  // the scan can step over most text by direct indexing and consult the skip
+  // list only where this gives 0.
+  std::array<uint8_t, 256> FastSkip{};
 };
 
 }  // namespace wenkit

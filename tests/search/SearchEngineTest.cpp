@@ -24,13 +24,17 @@ Matches Recorded(const TSearchEngine& engine) {
   return out;
 }
 
-Matches FindAll(std::u16string_view pattern, std::u16string_view text, SearchFlags flags) {
-  TUTBMSearch engine;
-  engine.PreparePattern(pattern, flags);
+Matches FindAllWith(TSearchEngine& engine, std::u16string_view text) {
   const bool found = engine.SearchAll(text);
   Matches out = Recorded(engine);
   EXPECT_EQ(found, !out.empty());
   return out;
+}
+
+Matches FindAll(std::u16string_view pattern, std::u16string_view text, SearchFlags flags) {
+  TUTBMSearch engine;
+  engine.PreparePattern(pattern, flags);
+  return FindAllWith(engine, text);
 }
 
 // ---- Plain reference: one character after another, pairs read greedily ----
@@ -84,13 +88,17 @@ Matches RefSearch(std::u16string_view pattern, std::u16string_view text, SearchF
 
 using Alphabet = std::vector<std::u16string>;
 
-// Dotted and dotless i, pairs, lone halves, and a pair sharing its high half.
-const Alphabet SurrogatesAndI = {u"a",          u"i",          u"I",      u"\u0130", u"\u0131",
-                                 u"\U0001F600", u"\U0001F601", u"\xD83D", u"\xDE00", u"\xDC00"};
+// Dotted and dotless i, pairs, lone halves, a pair sharing its high half,
+// and characters whose low byte is that of 'a' or 'i' without matching them.
+const Alphabet SurrogatesAndI = {u"a",          u"i",      u"I",      u"\u0130",
+                                 u"\u0131",     u"\u4E61", u"\u0169", u"\U0001F600",
+                                 u"\U0001F601", u"\xD83D", u"\xDE00", u"\xDC00"};
 // Characters whose case forms meet without sharing an upper case, or share it
-// without sharing the others: traps for a skip table keyed by upper case.
+// without sharing the others, and the DZ digraphs whose title case stands
+// apart: traps for a skip table keyed by upper case, or one that forgets a form.
 const Alphabet MeetingForms = {u"k",      u"K",      u"\u212A", u"s",      u"S",
-                               u"\u017F", u"\u03C3", u"\u03C2", u"\u03A3", u"x"};
+                               u"\u017F", u"\u03C3", u"\u03C2", u"\u03A3", u"\u01C4",
+                               u"\u01C5", u"\u01C6", u"x"};
 
 std::u16string RandomString(std::mt19937& rng, const Alphabet& alphabet, size_t minItems,
                             size_t maxItems) {
@@ -219,6 +227,12 @@ TEST(TUTBMSearch, BuffersAndRecordedMatches) {
   engine.PreparePattern(u">", 0);
   EXPECT_TRUE(engine.SearchFirst(text, start, end));
   EXPECT_EQ(std::make_pair(start, end), std::make_pair(size_t{9}, size_t{10}));
+
+  // Preparing over a pattern replaces it; an empty one leaves none.
+  engine.PreparePattern(u"<meta b", 0);
+  EXPECT_EQ(FindAllWith(engine, text), (Matches{{10, 17}}));
+  engine.PreparePattern(u"", 0);
+  EXPECT_FALSE(engine.SearchAll(text));
 }
 
 }  // namespace

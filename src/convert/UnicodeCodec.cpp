@@ -21,11 +21,26 @@ bool StartsFourByteSequence(uint8_t lead, uint8_t second) {
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
+char16_t ThreeByteUnit(const uint8_t* p) {
+  return static_cast<char16_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+}
+
+void WriteThreeBytes(char16_t u, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(0xE0 | ((u >> 12) & 0x0F));
+  out[1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+  out[2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+}
+
 uint64_t Load8(const void* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
   return w;
 }
+
+constexpr uint64_t kLanes16 = 0x0001000100010001ull;
+
+// True when one of the four 16-bit lanes of x is zero.
+bool HasZeroLane16(uint64_t x) { return ((x - kLanes16) & ~x & (kLanes16 << 15)) != 0; }
 
 // Units from count bytes, two bytes a unit, in the given byte order.
 std::u16string UnitsFromBytes(const uint8_t* bytes, size_t count, bool bigEndian) {
@@ -48,18 +63,30 @@ size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out) {
   const uint8_t* p = bytes;
   const uint8_t* const end = bytes + count;
   while (p < end) {
-    // ASCII runs (markup, line ends) go eight bytes at a time.
-    while (end - p >= 8 && (Load8(p) & 0x8080808080808080ull) == 0) {
-      for (int k = 0; k < 8; ++k) out[k] = p[k];
-      out += 8;
-      p += 8;
+    if (end - p >= 12) {
+      // Chinese text is mostly three-byte sequences led by E0..EF; four of
+      // them take one test. Only the lead decides the length.
+      const uint8_t leads = p[0] & p[3] & p[6] & p[9];
+      const uint8_t anyLead = p[0] | p[3] | p[6] | p[9];
+      if ((leads & 0xF0) == 0xE0 && (anyLead & 0xF0) == 0xE0) {
+        for (int k = 0; k < 4; ++k) out[k] = ThreeByteUnit(p + 3 * k);
+        out += 4;
+        p += 12;
+        continue;
+      }
     }
-    if (p == end) break;
     const uint8_t lead = *p;
     const size_t left = static_cast<size_t>(end - p);
     if (lead < 0x80) {
-      *out++ = lead;
-      p += 1;
+      // ASCII runs (markup, line ends) go eight bytes at a time.
+      if (left >= 8 && (Load8(p) & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) out[k] = p[k];
+        out += 8;
+        p += 8;
+      } else {
+        *out++ = lead;
+        p += 1;
+      }
     } else if (lead >= 0xC0 && lead <= 0xDF) {
       if (left < 2) break;
       *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (p[1] & 0x3F));
@@ -80,7 +107,7 @@ size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out) {
           continue;
         }
       }
-      *out++ = static_cast<char16_t>((lead & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+      *out++ = ThreeByteUnit(p);
       p += 3;
     }
   }
@@ -92,16 +119,26 @@ size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out) {
   const char16_t* p = units;
   const char16_t* const end = units + sizeInBytes / 2;
   while (p < end) {
-    // Four ASCII units at a time; U+0000 is excluded since it takes three bytes.
-    while (end - p >= 4) {
+    // Chinese text is mostly units of three bytes; they and ASCII runs go four
+    // at a time.
+    if (end - p >= 4) {
       const uint64_t w = Load8(p);
-      if ((w & 0xFF80FF80FF80FF80ull) != 0 || p[0] == 0 || p[1] == 0 || p[2] == 0 || p[3] == 0)
-        break;
-      for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(p[k]);
-      out += 4;
-      p += 4;
+      const uint64_t top = w & (kLanes16 * 0xF800);
+      const bool noSurrogate = !HasZeroLane16(top ^ (kLanes16 * 0xD800));
+      if (noSurrogate && !HasZeroLane16(top)) {  // all four U+0800 or above
+        for (int k = 0; k < 4; ++k) WriteThreeBytes(p[k], out + 3 * k);
+        out += 12;
+        p += 4;
+        continue;
+      }
+      // Four ASCII units; U+0000 is left out since it takes three bytes.
+      if ((w & 0xFF80FF80FF80FF80ull) == 0 && !HasZeroLane16(w)) {
+        for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(p[k]);
+        out += 4;
+        p += 4;
+        continue;
+      }
     }
-    if (p == end) break;
     const char16_t u = *p++;
     if (u >= 0x01 && u <= 0x7F) {
       *out++ = static_cast<uint8_t>(u);
@@ -117,9 +154,7 @@ size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out) {
       out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
       out += 4;
     } else {
-      out[0] = static_cast<uint8_t>(0xE0 | ((u >> 12) & 0x0F));
-      out[1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
-      out[2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+      WriteThreeBytes(u, out);  // U+0000 and lone surrogates too
       out += 3;
     }
   }

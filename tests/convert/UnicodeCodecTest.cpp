@@ -153,6 +153,68 @@ TEST(Utf8Codec, RoundTripKeepsEveryUnit) {
   }
 }
 
+// Long inputs take the multi-unit fast paths; they must agree with coding one
+// sequence at a time. The bytes favour leads, continuation bytes and ASCII,
+// malformed mixes included.
+TEST(Utf8Codec, LongInputsAgreeWithOneSequenceAtATime) {
+  std::mt19937 rng(8);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    while (bytes.size() < 80) {
+      switch (rng() % 5) {
+        case 0:
+          bytes.push_back(static_cast<char>(0x20 + rng() % 0x60));
+          break;
+        case 1:
+          bytes.push_back(static_cast<char>(0x80 + rng() % 0x40));
+          break;
+        case 2:
+          bytes.push_back(static_cast<char>(0xC0 + rng() % 0x40));
+          break;
+        default:  // a lead of E0.. (or up to FF), mostly followed by continuations
+          bytes.push_back(static_cast<char>(0xE0 + rng() % (round % 3 ? 0x10 : 0x20)));
+          bytes.push_back(static_cast<char>(0x80 + rng() % (round % 2 ? 0x40 : 0x80)));
+          bytes.push_back(static_cast<char>(0x80 + rng() % 0x40));
+          break;
+      }
+    }
+    std::u16string expected;
+    for (size_t i = 0; i < bytes.size();) {
+      const auto lead = static_cast<uint8_t>(bytes[i]);
+      size_t n = lead < 0x80 ? 1 : lead >= 0xC0 && lead <= 0xDF ? 2 : 3;
+      std::string piece = bytes.substr(i, n);
+      std::u16string units = Decode(piece);
+      if (lead >= 0xF0 && i + 3 < bytes.size()) {
+        // Four bytes when they make a surrogate pair; three otherwise, which
+        // alone could look like a cut-off four-byte sequence, so they are
+        // decoded before a byte of ASCII.
+        std::string four = bytes.substr(i, 4);
+        std::u16string asFour = Decode(four);
+        if (asFour.size() == 2 && asFour[0] >= 0xD800 && asFour[0] <= 0xDBFF) {
+          piece = four;
+          units = asFour;
+        } else {
+          units = Decode(piece + "A");
+          units.pop_back();
+        }
+      }
+      expected += units;
+      i += piece.size();
+    }
+    std::u16string text = Decode(bytes);
+    ASSERT_EQ(text, expected) << "round " << round;
+
+    std::string encoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+      bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                  text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+      encoded += Encode(text.substr(i, pair ? 2 : 1));
+      i += pair;
+    }
+    ASSERT_EQ(Encode(text), encoded) << "round " << round;
+  }
+}
+
 #ifdef WENKIT_HAVE_ICU
 // Well-formed text without U+0000 is plain UTF-8, so ICU's converter must
 // agree in both directions.

@@ -5,7 +5,7 @@ BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all build demo test bench fuzz install uninstall deb clean
+.PHONY: all build demo test test-asan bench fuzz install uninstall deb clean
 
 all: build
 
@@ -41,4 +41,18 @@ bench:
 	@set -e; for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) build-asan build-fuzz
+
+# Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) of the whole test suite.
+test-asan:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENKIT_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target for FUZZ_TIME seconds (libFuzzer, clang).
+FUZZ_TIME ?= 600
+FUZZ_JOBS ?= $(JOBS)
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENKIT_FUZZ=ON -DWENKIT_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	sh fuzz/run.sh $(CURDIR)/build-fuzz $(FUZZ_TIME) $(FUZZ_JOBS)

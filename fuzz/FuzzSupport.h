@@ -1,0 +1,59 @@
+#pragma once
+// Small helpers shared by the fuzz targets.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli/RunOptions.h"
+#include "tables/CodeTables.h"
+#include "tables/PhraseTables.h"
+
+namespace wenkit::fuzz {
+
+// Reads the input front to back: a few control bytes first, the rest as data.
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  std::string Rest() {
+    std::string out(reinterpret_cast<const char*>(data_ + pos_), size_ - pos_);
+    pos_ = size_;
+    return out;
+  }
+  std::u16string RestAsUtf16() {
+    std::u16string out((size_ - pos_) / 2, u'\0');
+    for (auto& unit : out) {
+      unit = static_cast<char16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+      pos_ += 2;
+    }
+    pos_ = size_;
+    return out;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+// Makes a private program directory holding copies of the default phrase
+// data, sets ProgramDir to it and loads the code tables and both phrase sets.
+inline void LoadDefaultTables() {
+  namespace fs = std::filesystem;
+  char templ[] = "/tmp/wenkit-fuzz-XXXXXX";
+  const char* dir = ::mkdtemp(templ);
+  if (dir == nullptr) std::abort();
+  for (const char* name : {"gbfix.dat", "b5fix.dat"}) {
+    fs::copy_file(fs::path(WENKIT_SOURCE_DIR) / "resources" / name, fs::path(dir) / name);
+  }
+  RunOptions.Quiet = true;
+  ProgramDir = std::string(dir) + "/";
+  LoadCodeTables();
+  LoadPhraseTables(PhraseSet::Big5);
+  LoadPhraseTables(PhraseSet::Gbk);
+}
+
+}  // namespace wenkit::fuzz

@@ -1,0 +1,23 @@
+// Code-page round trips keep the number of units and never fail.
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "files/CodePage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  wenkit::fuzz::Input in(data, size);
+  const int codePage = (in.Byte() & 1) ? 950 : 936;
+  const bool fromBytes = in.Byte() & 1;
+  if (fromBytes) {
+    std::string bytes = in.Rest();
+    std::u16string text = wenkit::CodePageToUtf16(bytes, codePage);
+    if (text.size() > bytes.size()) std::abort();
+    std::string again = wenkit::Utf16ToCodePage(text, codePage);
+    if (wenkit::CodePageToUtf16(again, codePage).size() != text.size()) std::abort();
+  } else {
+    std::u16string text = in.RestAsUtf16();
+    std::string bytes = wenkit::Utf16ToCodePage(text, codePage);
+    if (wenkit::CodePageToUtf16(bytes, codePage).size() != text.size()) std::abort();
+  }
+  return 0;
+}

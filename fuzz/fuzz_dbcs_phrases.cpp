@@ -1,0 +1,24 @@
+// The table translation keeps the size; the phrase pass over the default
+// phrase sets never reads out of bounds and leaves position 0.
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "tables/PhraseFix.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  wenkit::fuzz::LoadDefaultTables();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  wenkit::fuzz::Input in(data, size);
+  const auto direction = static_cast<wenkit::TableDirection>(in.Byte() & 1);
+  wenkit::MemoryStream stream;
+  stream.Write(in.Rest());
+  const size_t before = stream.Size();
+  wenkit::TranslateDbcsStream(stream, direction);
+  if (stream.Size() != before || stream.Position() != 0) std::abort();
+  wenkit::FixPhrases(stream, direction);
+  if (stream.Position() != 0) std::abort();
+  return 0;
+}

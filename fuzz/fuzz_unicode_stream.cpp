@@ -1,0 +1,16 @@
+// Decoding a whole ULE, UBE or UTF8 stream never fails and leaves position 0.
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "convert/UnicodeCodec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  wenkit::fuzz::Input in(data, size);
+  const auto code = static_cast<wenkit::CodeKind>(in.Byte() % 3);
+  wenkit::MemoryStream stream;
+  stream.Write(in.Rest());
+  stream.Seek(stream.Size() / 2);
+  std::u16string text = wenkit::DecodeUnicodeStream(stream, code);
+  if (stream.Position() != 0 || text.size() > stream.Size()) std::abort();
+  return 0;
+}

@@ -44,8 +44,9 @@ class Input {
 inline void LoadDefaultTables() {
   namespace fs = std::filesystem;
   char templ[] = "/tmp/wenkit-fuzz-XXXXXX";
-  const char* dir = ::mkdtemp(templ);
+  static const char* const dir = ::mkdtemp(templ);
   if (dir == nullptr) std::abort();
+  std::atexit([] { std::filesystem::remove_all(dir); });
   for (const char* name : {"gbfix.dat", "b5fix.dat"}) {
     fs::copy_file(fs::path(WENKIT_SOURCE_DIR) / "resources" / name, fs::path(dir) / name);
   }

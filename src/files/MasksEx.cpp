@@ -1,6 +1,7 @@
 #include "files/MasksEx.h"
 
 #include <string_view>
+#include <vector>
 
 namespace wenkit {
 namespace {
@@ -81,9 +82,23 @@ TMaskEx::TMaskEx(std::string_view mask) {
   }
 }
 
-bool TMaskEx::Matches(std::string_view text) const { return MatchFrom(0, text); }
+bool TMaskEx::Matches(std::string_view text) const {
+  FailedStates failed{std::vector<bool>(count_ * (text.size() + 1)), text.size() + 1};
+  return MatchFrom(0, text, failed);
+}
 
-bool TMaskEx::MatchFrom(size_t entry, std::string_view text) const {
+bool TMaskEx::MatchFrom(size_t entry, std::string_view text, FailedStates& failed) const {
+  // The text is always a suffix of the one under test, so its length names
+  // it; a state that failed once fails again. This keeps masks with many
+  // stars linear in the text instead of exponential.
+  const size_t state = entry * failed.stride + text.size();
+  if (failed.bits[state]) return false;
+  if (MatchEntries(entry, text, failed)) return true;
+  failed.bits[state] = true;
+  return false;
+}
+
+bool TMaskEx::MatchEntries(size_t entry, std::string_view text, FailedStates& failed) const {
   for (; entry < count_; ++entry) {
     const Entry& e = entries_[entry];
     const std::string& arg = e.Argument;
@@ -97,14 +112,12 @@ bool TMaskEx::MatchFrom(size_t entry, std::string_view text) const {
       case EntryKind::AnyChar:
         if (!text.empty()) text.remove_prefix(1);
         continue;
-      case EntryKind::Star: {
-        // The rest of the mask decides the whole match, tried from every offset.
-        const size_t last = text.empty() ? 0 : text.size() - 1;
-        for (size_t p = 0; p <= last; ++p) {
-          if (MatchFrom(entry + 1, text.substr(p))) return true;
-        }
-        return false;
-      }
+      case EntryKind::Star:
+        // The rest of the mask decides the whole match, tried from every
+        // offset but the very end: from here, then (by the star itself) one
+        // character further on while more than one is left.
+        return MatchFrom(entry + 1, text, failed) ||
+               (text.size() >= 2 && MatchFrom(entry, text.substr(1), failed));
       default:
         break;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Error.h"
 
@@ -49,7 +50,13 @@ class TMaskEx {
   static constexpr size_t kMaxEntries = 15;
 
   void Place(EntryKind kind, std::string argument = {});
-  bool MatchFrom(size_t entry, std::string_view text) const;
+  // Match states already known to fail: entry * stride + length of the text left.
+  struct FailedStates {
+    std::vector<bool> bits;
+    size_t stride;
+  };
+  bool MatchFrom(size_t entry, std::string_view text, FailedStates& failed) const;
+  bool MatchEntries(size_t entry, std::string_view text, FailedStates& failed) const;
 
   std::array<Entry, kMaxEntries> entries_;
   size_t count_ = 0;

@@ -78,5 +78,17 @@ TEST(MaskCompile, AtMostFourteenEntriesBeforeEnd) {
   EXPECT_THROW(TMaskEx(std::string(14, '?') + "abcdefgh"), EMaskError);
 }
 
+// Each star tries every offset, so a naive matcher takes about n^k steps for
+// k stars; a path-long text with a many-star mask must still be answered.
+TEST(MaskMatch, ManyStarsOnALongTextStillAnswer) {
+  const std::string text(4000, 'a');
+  EXPECT_FALSE(TMaskEx("*a*a*a*a*a*a*b").Matches(text));
+  EXPECT_TRUE(TMaskEx("*a*a*a*a*a*a*a").Matches(text));
+  EXPECT_TRUE(TMaskEx("*a*a*a*a*a*a*b").Matches(text + "b"));
+  // The last offset is never tried: a star cannot end on an empty rest.
+  EXPECT_FALSE(TMaskEx("*!x").Matches("x"));
+  EXPECT_TRUE(TMaskEx("a*").Matches("a"));
+}
+
 }  // namespace
 }  // namespace wenkit

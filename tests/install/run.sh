@@ -63,10 +63,12 @@ check_prepared() {
   return $ok
 }
 
-# Inputs and the expected outputs, from iconv as an independent reference.
-printf '汉语\n' | iconv -t GBK >"$work/gbk.txt"
-printf '漢語\n' | iconv -t BIG5 >"$work/big5.txt"
-{ printf '\xef\xbb\xbf'; printf '汉语\n'; } >"$work/utf8.txt"
+# Inputs and the expected outputs, encoded by iconv as an independent
+# reference. Character tables alone would give 頭發 and 幹淨: the traditional
+# text shows that the phrase set was loaded and used.
+printf '头发 干净\n' | iconv -t GBK >"$work/gbk.txt"
+printf '頭髮 乾淨\n' | iconv -t BIG5 >"$work/big5.txt"
+{ printf '\xef\xbb\xbf'; printf '头发 干净\n'; } >"$work/utf8.txt"
 
 # Conversions with each typeface: options, input, expected output.
 conversions=(

@@ -17,8 +17,21 @@ install(TARGETS wenkit RUNTIME DESTINATION ${WENKIT_PROGRAM_SUBDIR} COMPONENT Ru
 
 # The data files keep their modification times on install; the index files
 # built from them are current only while those times stay as they were.
+# The phrase data is the user's to edit: an installed data file that differs
+# from the one about to replace it is kept as <name>.old.
 foreach(dat gbfix.dat b5fix.dat)
   if(EXISTS ${CMAKE_SOURCE_DIR}/resources/${dat})
+    install(CODE "
+      set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${WENKIT_PROGRAM_SUBDIR}/${dat}\")
+      if(EXISTS \"\${installed}\")
+        file(SHA256 \"\${installed}\" installedDigest)
+        file(SHA256 \"${CMAKE_SOURCE_DIR}/resources/${dat}\" newDigest)
+        if(NOT installedDigest STREQUAL newDigest)
+          file(RENAME \"\${installed}\" \"\${installed}.old\")
+          message(STATUS \"Keeping the changed ${dat} as \${installed}.old\")
+        endif()
+      endif()"
+      COMPONENT Runtime)
     install(FILES ${CMAKE_SOURCE_DIR}/resources/${dat}
       DESTINATION ${WENKIT_PROGRAM_SUBDIR} COMPONENT Runtime)
   endif()

@@ -158,13 +158,22 @@ else
     cat "$work/make.log"
   fi
 
-  # Settings the user changed after the install are theirs: kept.
+  # Phrase data and settings the user changed are theirs: kept.
   if HOME="$home" make_quiet install; then
+    printf 'ab,cd\r\n' >>"$lib/b5fix.dat"
+    cp "$lib/b5fix.dat" "$work/edited.dat"
+    if HOME="$home" make_quiet install; then
+      check "a reinstall keeps changed phrase data as .old" cmp -s "$lib/b5fix.dat.old" "$work/edited.dat"
+      check "... installs the default again" cmp -s "$lib/b5fix.dat" "$top/resources/b5fix.dat"
+      check "... and prepares its index files again" check_prepared "$lib"
+    else
+      fail "make install over changed phrase data"
+    fi
     sed -i 's/^FixHtmlCharset=.*/FixHtmlCharset=0/' "$lib/Wenkit.ini"
     echo "mine" >"$lib/notes.txt"
     HOME="$home" make_quiet uninstall
     check "uninstall keeps changed settings and foreign files, removes the rest" \
-      test "$(ls "$lib")" = "$(printf 'Wenkit.ini\nnotes.txt')"
+      test "$(ls "$lib")" = "$(printf 'Wenkit.ini\nb5fix.dat.old\nnotes.txt')"
     rm -rf "$lib"
   else
     fail "third make install"

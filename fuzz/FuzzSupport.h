@@ -2,10 +2,10 @@
 // Small helpers shared by the fuzz targets.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "cli/RunOptions.h"
 #include "tables/CodeTables.h"

@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < bytes.size() && unit < ours.size(); ++unit) {
     const uint8_t b = static_cast<uint8_t>(bytes[i]);
     const bool lead = b >= 0x81 && b <= 0xFE;
-    const bool pair = lead && i + 1 < bytes.size() &&
-                      static_cast<uint8_t>(bytes[i + 1]) >= 0x40 &&
+    const bool pair = lead && i + 1 < bytes.size() && static_cast<uint8_t>(bytes[i + 1]) >= 0x40 &&
                       static_cast<uint8_t>(bytes[i + 1]) != 0x7F &&
                       static_cast<uint8_t>(bytes[i + 1]) != 0xFF;
     const int32_t length = pair ? 2 : 1;

@@ -7,9 +7,10 @@
 
 namespace {
 const std::u16string_view kAlphabet[] = {
-    u"a", u"i", u"I", u"\u0130", u"\u0131", u"\U0001F600", u"\U0001F601", u"\xD83D", u"\xDE00",
-    u"\xDC00", u"k", u"K", u"\u212A", u"s", u"S", u"\u017F", u"\u03C3", u"\u03C2", u"\u03A3",
-    u"<", u"m", u"E", u"\u4E2D", u"\0"};
+    u"a",      u"i",      u"I",      u"\u0130", u"\u0131", u"\U0001F600", u"\U0001F601", u"\xD83D",
+    u"\xDE00", u"\xDC00", u"k",      u"K",      u"\u212A", u"s",          u"S",          u"\u017F",
+    u"\u03C3", u"\u03C2", u"\u03A3", u"<",      u"m",      u"E",          u"\u4E2D",     u"\u4E61",
+    u"\u0169", u"\u01C4", u"\u01C5", u"\u01C6", u"\0"};
 constexpr size_t kAlphabetSize = sizeof kAlphabet / sizeof kAlphabet[0];
 }  // namespace
 
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TUTBMSearch engine;
   engine.PreparePattern(pattern, flags);
   engine.SearchAll(text);
-  if (reference::Recorded(engine) != reference::RefSearch(pattern, text, flags, false)) std::abort();
+  if (reference::Recorded(engine) != reference::RefSearch(pattern, text, flags, false))
+    std::abort();
   size_t start = 0;
   size_t end = 0;
   const reference::Matches first = reference::RefSearch(pattern, text, flags, true);

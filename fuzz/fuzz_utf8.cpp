@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (bytes > encoded.size()) std::abort();
   std::vector<char16_t> back(bytes);
   size_t backBytes = wenkit::Utf8Decode(encoded.data(), bytes, back.data());
-  if (backBytes != text.size() * 2 ||
-      !std::equal(text.begin(), text.end(), back.begin())) {
+  if (backBytes != text.size() * 2 || !std::equal(text.begin(), text.end(), back.begin())) {
     std::abort();
   }
   return 0;

@@ -19,11 +19,11 @@ constexpr char16_t kQuestion = u'?';
 // In-memory form of one code page, built once from its resource. Both
 // directions take one table access per character.
 struct Tables {
-  // For each two bytes (second * 256 + first, so that a little-endian load of
-  // a pair is its index) the unit they start with: the
-  // pair's unit ("?" when undefined) when the first is a lead and the second
-  // can be a trail; "?" for a lead with any other byte (the lead alone); the
-  // first byte's own unit otherwise.
+  // For each two bytes, indexed second * 256 + first so that a little-endian
+  // load of a pair is its index, the unit they start with: the pair's unit
+  // ("?" when undefined) when the first is a lead and the second can be a
+  // trail; "?" for a lead before any other byte (the lead alone); otherwise
+  // the first byte's own unit.
   uint16_t decode[65536];
   // For each unit: its bytes and their count; units the code page lacks give
   // the one byte "?".

@@ -50,17 +50,43 @@ file(CREATE_LINK ../${WENKIT_PROGRAM_SUBDIR}/wenkit ${WENKIT_LINK_DIR}/wenkit SY
 install(FILES ${WENKIT_LINK_DIR}/wenkit DESTINATION bin COMPONENT Runtime)
 
 # Manual pages are installed compressed, as Debian expects.
-set(WENKIT_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+set(WENKIT_DOC_DIR ${CMAKE_BINARY_DIR}/doc)
 add_custom_command(
-  OUTPUT ${WENKIT_MAN_DIR}/wenkit.1.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${WENKIT_MAN_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/man/wenkit.1 ${WENKIT_MAN_DIR}/wenkit.1
-  COMMAND gzip -9nf ${WENKIT_MAN_DIR}/wenkit.1
+  OUTPUT ${WENKIT_DOC_DIR}/wenkit.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WENKIT_DOC_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/man/wenkit.1 ${WENKIT_DOC_DIR}/wenkit.1
+  COMMAND gzip -9nf ${WENKIT_DOC_DIR}/wenkit.1
   DEPENDS ${CMAKE_SOURCE_DIR}/man/wenkit.1
   COMMENT "Compressing the manual page"
   VERBATIM)
-add_custom_target(wenkit_man ALL DEPENDS ${WENKIT_MAN_DIR}/wenkit.1.gz)
-install(FILES ${WENKIT_MAN_DIR}/wenkit.1.gz DESTINATION share/man/man1 COMPONENT Runtime)
+add_custom_target(wenkit_man ALL DEPENDS ${WENKIT_DOC_DIR}/wenkit.1.gz)
+install(FILES ${WENKIT_DOC_DIR}/wenkit.1.gz DESTINATION share/man/man1 COMPONENT Runtime)
+
+# Debian's own documentation files, for the package only: the changelog, and
+# NOTICE as the copyright file, pointing to the system's copy of the Apache
+# licence as Debian asks.
+add_custom_command(
+  OUTPUT ${WENKIT_DOC_DIR}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WENKIT_DOC_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/changelog ${WENKIT_DOC_DIR}/changelog
+  COMMAND gzip -9nf ${WENKIT_DOC_DIR}/changelog
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the package changelog"
+  VERBATIM)
+add_custom_target(wenkit_changelog ALL DEPENDS ${WENKIT_DOC_DIR}/changelog.gz)
+install(FILES ${WENKIT_DOC_DIR}/changelog.gz
+  DESTINATION share/doc/wenkit COMPONENT Debian EXCLUDE_FROM_ALL)
+if(EXISTS ${CMAKE_SOURCE_DIR}/NOTICE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/NOTICE)
+  file(READ ${CMAKE_SOURCE_DIR}/NOTICE notice)
+  file(WRITE ${WENKIT_DOC_DIR}/copyright "${notice}
+The licence texts are installed in /usr/lib/wenkit/licenses/. On Debian
+systems, the complete text of the Apache License, Version 2.0 can be found in
+/usr/share/common-licenses/Apache-2.0.
+")
+  install(FILES ${WENKIT_DOC_DIR}/copyright
+    DESTINATION share/doc/wenkit COMPONENT Debian EXCLUDE_FROM_ALL)
+endif()
 
 install(CODE "set(WENKIT_PROGRAM_SUBDIR \"${WENKIT_PROGRAM_SUBDIR}\")
 set(WENKIT_SETTINGS_DIGEST_FILE \"${CMAKE_BINARY_DIR}/install_settings.sha256\")"
@@ -82,7 +108,9 @@ it is not given, and on the way between the traditional and the simplified
 typeface, with phrase-level corrections. It also rewrites the charset that
 HTML pages declare, and converts whole directories by wildcard.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};wenkit;Runtime;/")
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${CMAKE_BINARY_DIR};wenkit;Runtime;/;${CMAKE_BINARY_DIR};wenkit;Debian;/")
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Wenkit maintainers <maintainers@wenkit.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)

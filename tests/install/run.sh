@@ -225,6 +225,10 @@ else
     fi
     check "package has postinst and prerm" \
       bash -c 'dpkg-deb -I "$1" postinst >/dev/null && dpkg-deb -I "$1" prerm >/dev/null' _ "$deb"
+    if command -v lintian >/dev/null; then
+      complaints=$(lintian "$deb" 2>/dev/null | grep -E '^[EW]:')
+      if [ -n "$complaints" ]; then fail "lintian: $complaints"; else pass "lintian finds no error or warning"; fi
+    fi
 
     if [ "$(id -u)" != 0 ]; then
       echo "skip: dpkg -i / dpkg -r need root"

@@ -27,7 +27,7 @@ std::u16string Units(std::initializer_list<int> values) {
 }
 
 std::u16string Decode(const std::string& bytes) {
-  std::vector<char16_t> out(bytes.size() + 1);
+  std::vector<char16_t> out(bytes.size());  // exactly the documented room
   size_t n = Utf8Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out.data());
   EXPECT_EQ(n % 2, 0u);
   EXPECT_LE(n / 2, bytes.size());
@@ -35,7 +35,7 @@ std::u16string Decode(const std::string& bytes) {
 }
 
 std::string Encode(const std::u16string& text) {
-  std::vector<uint8_t> out(text.size() * 3 + 1);
+  std::vector<uint8_t> out(text.size() * 3);
   size_t n = Utf8Encode(text.data(), text.size() * 2, out.data());
   EXPECT_LE(n, text.size() * 3);
   return std::string(reinterpret_cast<const char*>(out.data()), n);

@@ -198,6 +198,9 @@ TEST(CodePage, LongInputsAgreeWithOneCharacterAtATime) {
       size_t m = CodePageDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                                 raw.data(), cp);
       EXPECT_EQ(std::u16string(raw.data(), m), text) << cp;
+      std::vector<uint8_t> rawBytes(text.size() * 2);  // exactly the documented room
+      size_t k = CodePageEncode(text.data(), text.size(), rawBytes.data(), cp);
+      EXPECT_EQ(std::string(rawBytes.begin(), rawBytes.begin() + k), encoded) << cp;
     }
   }
 }

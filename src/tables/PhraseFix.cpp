@@ -1,9 +1,58 @@
 #include "tables/PhraseFix.h"
 
+#include <bit>
+#include <cstring>
+
 #include "tables/PhraseLookup.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
+
+namespace {
+
+constexpr size_t kBlock = 64;
+
+// Bit i set where block[i] is 0x81 or more.
+uint64_t HighByteMask(const unsigned char* block) {
+  uint64_t mask = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: bit 7 of a byte from 0x80 up, and of one whose
+    // low seven bits are not all zero; then the eight flags packed into a
+    // byte by one multiplication.
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kLow = 0x7F7F7F7F7F7F7F7Full;
+    for (size_t i = 0; i < kBlock; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, block + i, 8);
+      const uint64_t flags = w & kHigh & ((w & kLow) + kLow);
+      mask |= (((flags >> 7) * 0x0102040810204080ull) >> 56) << i;
+    }
+  } else {
+    for (size_t i = 0; i < kBlock; ++i) mask |= uint64_t{block[i] > 0x80} << i;
+  }
+  return mask;
+}
+
+// The second bytes of double-byte characters in a 64-byte block, given its
+// high bytes and whether its first byte is the second byte of a character
+// begun in the block before. A byte below 0x81 always ends a character, so
+// every run of high bytes begins a character: its lead bytes stand at even
+// offsets from the run's start, and the byte after a run of odd length is
+// the second byte of the run's last character. Adding the run starts of
+// even position carries through those runs, which tells them from the runs
+// of odd start. *leadsOver is set when the last byte is a lead byte.
+uint64_t SecondByteMask(uint64_t high, bool firstIsSecond, bool* leadsOver) {
+  constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+  const uint64_t carry = firstIsSecond ? 1 : 0;
+  const uint64_t leads = high & ~carry;
+  const uint64_t runStarts = leads & ~(leads << 1);
+  const uint64_t evenRuns = leads & ~(leads + (runStarts & kEvenBits));
+  const uint64_t oddRuns = leads & ~evenRuns;
+  const uint64_t second = ((evenRuns << 1) & ~kEvenBits) | ((oddRuns << 1) & kEvenBits) | carry;
+  *leadsOver = ((leads & ~second) >> 63) != 0;
+  return second;
+}
+
+}  // namespace
 
 void FixPhrases(MemoryStream& stream, TableDirection direction) {
   const PhraseSet set = direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk;
@@ -12,33 +61,70 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
   const auto* text = reinterpret_cast<const unsigned char*>(input.data());
   const size_t size = input.size();
 
+  // Unchanged bytes are copied in runs, up to the next match; a text in
+  // which nothing matches is left where it is.
   std::string output;
-  output.reserve(size);
-  // Unchanged bytes are copied in runs, up to the next match.
   size_t copied = 0;
-  size_t p = 0;
   // Looks up the character b0 b1 at at; on a match, emits the replacement
-  // and returns the phrase's length, else 0. (at is passed by value so that
-  // the scan position stays in a register.)
-  auto tryMatch = [&](size_t at, uint32_t b0, uint32_t b1) -> size_t {
-    const int slot = KeySlot(set, b0 >= 0x81 ? b0 << 8 | b1 : b0);
+  // and returns the phrase's length, else 0.
+  auto tryMatch = [&](size_t at, uint32_t b0, uint32_t b1) __attribute__((always_inline))->size_t {
+    const int slot = PhraseLookup::LookupSlot(set, b0, b1);
+    if (slot < 0) return 0;
     const PhraseLookup::Entry* e = lookup.Match(slot, text + at, size - at);
     if (e == nullptr) return 0;
+    if (copied == 0) output.reserve(size);
     output.append(input, copied, at - copied);
     output.append(lookup.Bytes(e->ReplacementOffset), e->ReplacementLength);
     copied = at + e->PhraseLength;
     return e->PhraseLength;
   };
 
-  // While four bytes are left, most characters are told from phrase
-  // beginnings without a branch on the text; only candidates are looked up.
-  while (size - p >= 4) {
+  // Blocks of 64 bytes, with room after them for the four-byte filter test
+  // of their last character. The characters that begin in a block are found
+  // from its bytes at once, so that the scan does not wait on each byte to
+  // know where the next character begins; each is then told from a phrase
+  // beginning by the filter, and only candidates are looked up. After a
+  // match the scan starts afresh right after the phrase.
+  const bool shortEntries = lookup.HasShortEntries();
+  size_t p = 0;
+  bool firstIsSecond = false;
+  while (size - p >= kBlock + 3) {
+    bool leadsOver;
+    uint64_t starts = ~SecondByteMask(HighByteMask(text + p), firstIsSecond, &leadsOver);
+    size_t resume = 0;
+    while (starts != 0) {
+      const size_t at = p + static_cast<size_t>(std::countr_zero(starts));
+      starts &= starts - 1;
+      const uint32_t b0 = text[at];
+      const uint32_t b1 = text[at + 1];
+      uint32_t candidate = lookup.MayBeginLongEntry(text + at);
+      if (shortEntries) candidate |= lookup.MayBeginShortEntry(b0, b1);
+      if (candidate == 0) continue;
+      if (const size_t matched = tryMatch(at, b0, b1)) {
+        resume = at + matched;
+        break;
+      }
+    }
+    if (resume != 0) {
+      p = resume;
+      firstIsSecond = false;
+    } else {
+      p += kBlock;
+      firstIsSecond = leadsOver;
+    }
+  }
+  // The second byte of a character already looked up in the last block.
+  if (firstIsSecond) ++p;
+
+  // The last bytes, one character at a time.
+  while (p < size) {
     const uint32_t b0 = text[p];
-    const uint32_t b1 = text[p + 1];
-    const uint32_t content = lookup.ContentOf(b0, b1);
-    const uint32_t candidate = (content & PhraseLookup::kShortEntries) |
-                               ((content >> 1) & lookup.MayBeginLongEntry(text + p));
-    if (candidate != 0) {
+    const size_t left = size - p;
+    if (b0 >= 0x81 && left == 1) break;  // a lone lead byte at the end is copied as it is
+    const uint32_t b1 = left > 1 ? text[p + 1] : 0;
+    const bool candidate =
+        lookup.MayBeginShortEntry(b0, b1) || (left >= 4 && lookup.MayBeginLongEntry(text + p));
+    if (candidate) {
       if (const size_t matched = tryMatch(p, b0, b1)) {
         p += matched;
         continue;
@@ -46,18 +132,9 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
     }
     p += 1 + (b0 >= 0x81);
   }
-  // The last bytes: only entries shorter than four bytes can fit.
-  while (p < size) {
-    const uint32_t b0 = text[p];
-    if (b0 >= 0x81 && p + 1 == size) break;  // a lone lead byte at the end is copied as it is
-    const uint32_t b1 = p + 1 < size ? text[p + 1] : 0;
-    if (lookup.ContentOf(b0, b1) & PhraseLookup::kShortEntries) {
-      if (const size_t matched = tryMatch(p, b0, b1)) {
-        p += matched;
-        continue;
-      }
-    }
-    p += 1 + (b0 >= 0x81);
+  if (copied == 0) {
+    stream.Seek(0);
+    return;
   }
   output.append(input, copied, size - copied);
   stream.Assign(std::move(output));

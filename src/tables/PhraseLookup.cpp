@@ -5,6 +5,14 @@
 
 namespace wenkit {
 
+void PhraseLookup::AddToFilter(uint32_t prefix) {
+  const uint64_t hash = uint64_t{prefix} * 0x9E3779B97F4A7C15ull;
+  const uint32_t first = static_cast<uint32_t>(hash >> (64 - kFilterBits));
+  const uint32_t second = static_cast<uint32_t>(hash >> (64 - 2 * kFilterBits)) & kFilterMask;
+  filter_[first >> 6] |= uint64_t{1} << (first & 63);
+  filter_[second >> 6] |= uint64_t{1} << (second & 63);
+}
+
 void PhraseLookup::Build(PhraseSet set) {
   const std::vector<std::string>& phrases = PhraseListOf(set);
   const std::vector<std::string>& replacements = ReplacementListOf(set);
@@ -25,8 +33,13 @@ void PhraseLookup::Build(PhraseSet set) {
     const size_t last = std::min(static_cast<size_t>(range.Last) + 1, count);
     for (size_t i = static_cast<size_t>(range.First); i < last; ++i) {
       const std::string& phrase = phrases[i];
-      // An empty phrase would match everywhere without moving on.
+      // An empty phrase would match everywhere without moving on; one whose
+      // first character leads elsewhere cannot match here.
       if (phrase.empty()) continue;
+      const auto b0 = static_cast<unsigned char>(phrase[0]);
+      if (b0 >= 0x81 && phrase.size() < 2) continue;
+      const uint32_t b1 = phrase.size() > 1 ? static_cast<unsigned char>(phrase[1]) : 0;
+      if (LookupSlot(set, b0, b1) != static_cast<int>(slot)) continue;
       const bool isLong = phrase.size() >= 4;
       items.push_back(Item{static_cast<uint32_t>(slot), isLong ? 1u : 0u,
                            isLong ? Load4(phrase.data()) : 0u, static_cast<uint32_t>(i)});
@@ -34,8 +47,9 @@ void PhraseLookup::Build(PhraseSet set) {
   }
   std::sort(items.begin(), items.end());
 
-  std::vector<uint8_t> content(table.size(), 0);
   filter_.assign((size_t{1} << kFilterBits) / 64, 0);
+  std::vector<uint8_t> hasShort(table.size(), 0);
+  hasShort_ = false;
   slots_.assign(table.size(), SlotEntries{});
   entries_.clear();
   entries_.reserve(items.size());
@@ -60,7 +74,7 @@ void PhraseLookup::Build(PhraseSet set) {
     while (end < items.size() && items[end].Slot == slotNumber && !items[end].Long) ++end;
     slot.ShortBegin = static_cast<uint32_t>(k);
     slot.ShortEnd = static_cast<uint32_t>(end);
-    if (end > k) content[slotNumber] |= kShortEntries;
+    if (end > k) hasShort[slotNumber] = 1, hasShort_ = true;
 
     size_t groupCount = 0;
     size_t slotEnd = end;
@@ -68,7 +82,6 @@ void PhraseLookup::Build(PhraseSet set) {
       if (slotEnd == end || items[slotEnd].Prefix != items[slotEnd - 1].Prefix) ++groupCount;
     }
     if (groupCount > 0) {
-      content[slotNumber] |= kLongEntries;
       const size_t cells = std::bit_ceil(groupCount * 2);
       slot.CellsBegin = static_cast<uint32_t>(groups_.size());
       slot.CellShift = 32 - static_cast<uint32_t>(std::countr_zero(cells));
@@ -77,8 +90,7 @@ void PhraseLookup::Build(PhraseSet set) {
       for (size_t g = end; g < slotEnd;) {
         size_t groupEnd = g + 1;
         while (groupEnd < slotEnd && items[groupEnd].Prefix == items[g].Prefix) ++groupEnd;
-        const uint32_t bit = FilterBit(items[g].Prefix);
-        filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+        AddToFilter(items[g].Prefix);
         size_t cell = HashCell(items[g].Prefix, slot.CellShift);
         while (table[cell].Begin != table[cell].End) cell = (cell + 1) & (cells - 1);
         table[cell] =
@@ -89,13 +101,11 @@ void PhraseLookup::Build(PhraseSet set) {
     k = slotEnd;
   }
 
-  // The character test of the pass: a double-byte code is looked up only in
-  // the set's range and with a second byte of 0x40 or more.
-  contentByCode_.assign(65536, 0);
+  shortByCode_.assign(65536, 0);
   for (uint32_t b0 = 0; b0 < 256; ++b0) {
     for (uint32_t b1 = 0; b1 < 256; ++b1) {
-      const int slot = b0 < 0x81 ? KeySlot(set, b0) : b1 >= 0x40 ? KeySlot(set, b0 << 8 | b1) : -1;
-      if (slot >= 0) contentByCode_[b0 << 8 | b1] = content[static_cast<size_t>(slot)];
+      const int slot = LookupSlot(set, b0, b1);
+      if (slot >= 0) shortByCode_[b0 << 8 | b1] = hasShort[static_cast<size_t>(slot)];
     }
   }
 

@@ -5,9 +5,11 @@
 // by their first four bytes in a small hash table of their slot (so the
 // lookups for one character stay within a few cache lines). Within each list
 // the entries keep their order in the phrase list, so the first match found
-// is the one a plain scan of the run would find. A bit filter over the first
-// four bytes of the long entries lets the pass skip most characters at the
-// cost of one bit test.
+// is the one a plain scan of the run would find. Entries that can never
+// match (an empty phrase, or one whose first character the pass would not
+// look up in that slot) are left out. A Bloom filter over the first four
+// bytes of the long entries lets the pass skip most characters at the cost
+// of two bit tests.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -33,19 +35,31 @@ class PhraseLookup {
     return built_ && version_ == version && entryCount_ == entries;
   }
 
-  // What the slot of the character that begins with b0 (and b1, for a
-  // double-byte one) holds for the pass: kShortEntries, kLongEntries, both or
-  // neither. Neither for a double-byte code that fails the set's character
-  // test, so that such a code is never looked up.
-  static constexpr uint8_t kShortEntries = 1, kLongEntries = 2;
-  uint8_t ContentOf(uint32_t b0, uint32_t b1) const { return contentByCode_[b0 << 8 | b1]; }
-  // 0 when no entry of four bytes or more begins with the four bytes at text.
-  uint32_t MayBeginLongEntry(const unsigned char* text) const {
-    const uint32_t bit = FilterBit(Load4(text));
-    return static_cast<uint32_t>(filter_[bit >> 6] >> (bit & 63)) & 1;
+  // The slot that the pass looks the character b0 (b1) up in: -1 when it
+  // has none, and for a double-byte code that fails the set's character test
+  // (a second byte below 0x40), so that such a code is never looked up.
+  static int LookupSlot(PhraseSet set, uint32_t b0, uint32_t b1) {
+    if (b0 < 0x81) return KeySlot(set, b0);
+    return b1 >= 0x40 ? KeySlot(set, b0 << 8 | b1) : -1;
   }
+
+  // Nonzero when an entry of four bytes or more may begin with the four
+  // bytes at text (a Bloom filter: rarely a false yes, never a false no).
+  uint32_t MayBeginLongEntry(const unsigned char* text) const {
+    const uint64_t hash = uint64_t{Load4(text)} * 0x9E3779B97F4A7C15ull;
+    const uint32_t first = static_cast<uint32_t>(hash >> (64 - kFilterBits));
+    const uint32_t second = static_cast<uint32_t>(hash >> (64 - 2 * kFilterBits)) & kFilterMask;
+    return static_cast<uint32_t>(filter_[first >> 6] >> (first & 63)) &
+           static_cast<uint32_t>(filter_[second >> 6] >> (second & 63)) & 1;
+  }
+  // Entries shorter than four bytes are rare; the pass asks for them only
+  // when the set has any.
+  bool HasShortEntries() const { return hasShort_; }
+  bool MayBeginShortEntry(uint32_t b0, uint32_t b1) const { return shortByCode_[b0 << 8 | b1]; }
+
   // The first entry of the slot's run whose phrase equals text[0, n) with
-  // n <= left; nullptr when none does.
+  // n <= left; nullptr when none does. The slot is LookupSlot of the
+  // character at text, not -1.
   const Entry* Match(int slot, const unsigned char* text, size_t left) const;
   const char* Bytes(uint32_t offset) const { return bytes_.data() + offset; }
 
@@ -77,16 +91,16 @@ class PhraseLookup {
     }
     return true;
   }
-  static constexpr int kFilterBits = 18;
-  static uint32_t FilterBit(uint32_t prefix) {
-    return static_cast<uint32_t>((uint64_t{prefix} * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits));
-  }
+  static constexpr int kFilterBits = 19;
+  static constexpr uint32_t kFilterMask = (1u << kFilterBits) - 1;
+  void AddToFilter(uint32_t prefix);
   static uint32_t HashCell(uint32_t prefix, uint32_t shift) {
     return static_cast<uint32_t>((uint64_t{prefix} * 0x9E3779B1u) & 0xFFFFFFFFu) >> shift;
   }
 
-  std::vector<uint8_t> contentByCode_;  // 65536 pairs of first and second byte
   std::vector<uint64_t> filter_;
+  std::vector<uint8_t> shortByCode_;  // 65536 pairs of first and second byte
+  bool hasShort_ = false;
   std::vector<SlotEntries> slots_;
   std::vector<Entry> entries_;
   std::vector<Group> groups_;  // per slot, open addressing, a power of two in size

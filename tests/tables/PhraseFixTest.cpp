@@ -109,6 +109,13 @@ TEST_F(PhraseFixTest, Big5SetCases) {
        "AB"},
       {"one-byte phrase in plain ASCII", "answer 42.", "answer forty-two."},
       {"first entry of the run wins", "x!!?", "short!?"},
+      // The scan reads 64-byte blocks: characters and phrases across their edges.
+      {"character across a block edge", std::string(63, '.') + "\xA4\xA4\x40....",
+       std::string(63, '.') + "\xA4\xA4\x40...."},
+      {"phrase across a block edge", std::string(63, '.') + "\xA4\x40\xA4\xA4....",
+       std::string(63, '.') + "[PQ]...."},
+      {"match near the end of a block", std::string(61, '.') + "AB\xA4\x40" + std::string(70, '.'),
+       std::string(61, '.') + "ab[P]" + std::string(70, '.')},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Fix(c.text, GbkToBig5), c.fixed) << c.name;
@@ -177,8 +184,9 @@ TEST_F(PhraseFixTest, AgreesWithThePlainScanOnRandomSets) {
     ShiftModificationTime("b5fix.dat", round * 2 + 2);
     ClearPhraseTables();
     ASSERT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+    // Long texts too, so that characters straddle the scan's 64-byte blocks.
     for (int text = 0; text < 20; ++text) {
-      const std::string input = makeString(0, 40);
+      const std::string input = makeString(0, text < 10 ? 40 : 400);
       ASSERT_EQ(Fix(input, GbkToBig5), ReferenceFix(input, PhraseSet::Big5))
           << "data:\n"
           << data << "text: " << testing::PrintToString(input);

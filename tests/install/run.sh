@@ -66,8 +66,11 @@ check_prepared() {
 # Inputs and the expected outputs, encoded by iconv as an independent
 # reference. Character tables alone would give 頭發 and 幹淨: the traditional
 # text shows that the phrase set was loaded and used.
-printf '头发 干净\n' | iconv -t GBK >"$work/gbk.txt"
-printf '頭髮 乾淨\n' | iconv -t BIG5 >"$work/big5.txt"
+if ! printf '头发 干净\n' | iconv -f UTF-8 -t GBK >"$work/gbk.txt" ||
+  ! printf '頭髮 乾淨\n' | iconv -f UTF-8 -t BIG5 >"$work/big5.txt"; then
+  echo "iconv cannot make the test inputs" >&2
+  exit 1
+fi
 { printf '\xef\xbb\xbf'; printf '头发 干净\n'; } >"$work/utf8.txt"
 
 # Conversions with each typeface: options, input, expected output.
@@ -270,10 +273,10 @@ fi
 
 # --- manual page -----------------------------------------------------------------
 for width in 80 120; do
-  warnings=$(MANWIDTH=$width man --warnings -l "$top/man/wenkit.1" 2>&1 >/dev/null)
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=$width man --warnings -l "$top/man/wenkit.1" 2>&1 >/dev/null)
   if [ -n "$warnings" ]; then fail "man page at width $width: $warnings"; else pass "man page renders at width $width"; fi
 done
-page=$(MANWIDTH=80 man -l "$top/man/wenkit.1" 2>/dev/null)
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$top/man/wenkit.1" 2>/dev/null)
 missing=()
 for word in SYNOPSIS OPTIONS SETTINGS FILES "EXIT STATUS" EXAMPLES \
   /i: /o: /f: /b /q /cu ULE UBE UTF8 GBK BIG5 \

@@ -124,6 +124,9 @@ else
   check "bin/wenkit is a relative link to the program" \
     test "$(readlink "$prefix/bin/wenkit")" = ../lib/wenkit/wenkit
   check "manual page installed" test -f "$prefix/share/man/man1/wenkit.1.gz"
+  check "installed manual page renders without warnings" bash -c \
+    '[ -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null)" ]' _ \
+    "$prefix/share/man/man1/wenkit.1.gz"
   for dat in gbfix.dat b5fix.dat; do
     check "$dat installed unchanged, with its modification time" \
       test "$(stat -c %Y "$lib/$dat")" = "$(stat -c %Y "$top/resources/$dat")" \

@@ -1,8 +1,10 @@
 // The phrase fix pass over a large Big5 text with the default Big5 set, and
 // the start-up cost of that set: loaded from its index files or rebuilt from
-// b5fix.dat.
+// b5fix.dat. The text is real writing when WENKIT_BENCH_BIG5 names a Big5
+// file (tools/make_big5_corpus.py makes one), else a synthetic one.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -72,20 +74,22 @@ void BM_FixPhrasesBig5(benchmark::State& state) {
   ProgramDirWithData dir;
   ClearPhraseTables();
   LoadPhraseTables(PhraseSet::Big5);
-  const std::string text = MakeBig5Text();
+  const char* corpus = std::getenv("WENKIT_BENCH_BIG5");
+  const std::string text = corpus != nullptr ? ReadWholeFile(corpus) : MakeBig5Text();
+  state.SetLabel(corpus != nullptr ? fs::path(corpus).filename().string() : "synthetic");
   MemoryStream stream;
-  size_t changed = 0;
+  size_t outSize = 0;
   for (auto _ : state) {
     state.PauseTiming();
     stream.Assign(text);
     state.ResumeTiming();
     FixPhrases(stream, GbkToBig5);
     benchmark::DoNotOptimize(stream.Bytes().data());
-    changed = stream.Size();
+    outSize = stream.Size();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
-  state.counters["out_bytes"] = static_cast<double>(changed);
+  state.counters["out_bytes"] = static_cast<double>(outSize);
   ClearPhraseTables();
 }
 BENCHMARK(BM_FixPhrasesBig5)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -107,24 +107,22 @@ Counts Generate(const SetSpec& spec, const std::string& dictionaryPath,
     if (!added && at->second != replacement) ++counts.conflicting;
   }
 
-  std::string lines;
-  auto write = [&](const std::string& key, const std::string& replacement) {
-    lines += Field(key) + " " + Field(replacement) + "\r\n";
-  };
-  for (const auto& [key, replacement] : corrections) {
-    write(key, replacement);
-    ++counts.corrections;
-  }
+  std::map<std::string, std::string> written = corrections;
+  counts.corrections = corrections.size();
   for (const auto& [key, replacement] : agreeing) {
     if (corrections.count(key) != 0) continue;
-    // Any written phrase that begins this one.
+    // Any correction that begins this phrase.
     bool shadowed = false;
     for (size_t n = 1; n < key.size() && !shadowed; ++n) {
       shadowed = corrections.count(key.substr(0, n)) != 0;
     }
     if (!shadowed) continue;
-    write(key, replacement);
+    written.emplace(key, replacement);
     ++counts.kept;
+  }
+  std::string lines;
+  for (const auto& [key, replacement] : written) {
+    lines += Field(key) + " " + Field(replacement) + "\r\n";
   }
 
   std::ofstream out(outputDir + "/" + spec.output, std::ios::binary | std::ios::trunc);

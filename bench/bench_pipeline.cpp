@@ -54,6 +54,7 @@ void BM_ConvertStream(benchmark::State& state, CodeKind in, CodeKind out, Face f
   size_t outputSize = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    stream.Take();  // the last output goes first, so peak memory is the pipeline's own
     stream.Assign(input);
     state.ResumeTiming();
     ConvertStream(stream, in, out, face, false);

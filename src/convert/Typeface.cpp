@@ -18,17 +18,16 @@ constexpr int kBig5CodePage = 950;
 constexpr char16_t kDefaultChar = u'?';
 constexpr char16_t kWhiteSquare = u'\x25A1';
 
-// Releases a string's buffer at once; assigning an empty string may keep it.
-template <typename String>
-void Release(String& s) {
-  String().swap(s);
-}
+// The first round trip and the encoding for the phrase pass go through the text
+// in pieces of this many units: the code pages treat every unit by itself, so
+// pieces give exactly the bytes of the whole, while staying in cache and
+// sparing whole-text intermediates.
+constexpr size_t kPieceUnits = 16384;
 
 // Marks the characters the traditional round trip could not carry and saves
 // them in text order. A FaceMarker of the text itself is saved too, so every
 // marker after the phrase pass has exactly one saved unit, in order.
-std::u16string MarkTraditionalGaps(std::u16string& t, const std::u16string& text) {
-  std::u16string saved;
+void MarkTraditionalGaps(std::u16string& t, std::u16string_view text, std::u16string& saved) {
   const size_t n = std::min(t.size(), text.size());
   for (size_t i = 0; i < n; ++i) {
     const char16_t u = t[i];
@@ -39,12 +38,11 @@ std::u16string MarkTraditionalGaps(std::u16string& t, const std::u16string& text
       t[i] = FaceMarker;
     }
   }
-  return saved;
 }
 
 // Puts back the characters that Big5 or the table could not carry, so that
 // code page 936 gets its chance at them.
-void RestoreSimplifiedGaps(std::u16string& t, const std::u16string& text) {
+void RestoreSimplifiedGaps(std::u16string& t, std::u16string_view text) {
   const size_t n = std::min(t.size(), text.size());
   for (size_t i = 0; i < n; ++i) {
     if (t[i] == kWhiteSquare || t[i] == kDefaultChar) t[i] = text[i];
@@ -78,25 +76,32 @@ void ConvertFace(std::u16string& text, Face face) {
   const int secondCodePage = traditional ? kBig5CodePage : kGbkCodePage;
   const TableDirection direction = traditional ? GbkToBig5 : Big5ToGbk;
 
-  // First round trip: through the first code page and the table.
+  // First round trip (first code page, table, second code page) and the gaps,
+  // piece by piece; the pieces of t go straight on as bytes of the second code
+  // page for the phrase pass. No unit takes more than two bytes.
   MemoryStream work;
-  work.Assign(Utf16ToCodePage(text, firstCodePage));
-  TranslateDbcsStream(work, direction);
-  std::u16string t = CodePageToUtf16(work.Bytes(), secondCodePage);
-  work.Take();
-
+  std::string& bytes = work.Bytes();
+  bytes.reserve(2 * text.size());
   std::u16string saved;
-  if (traditional) {
-    saved = MarkTraditionalGaps(t, text);
-  } else {
-    RestoreSimplifiedGaps(t, text);
+  const std::u16string_view whole(text);
+  for (size_t start = 0; start < whole.size(); start += kPieceUnits) {
+    const std::u16string_view piece = whole.substr(start, kPieceUnits);
+    std::string first = Utf16ToCodePage(piece, firstCodePage);
+    TranslateDbcs(first.data(), first.size(), direction);
+    std::u16string t = CodePageToUtf16(first, secondCodePage);
+    if (traditional) {
+      MarkTraditionalGaps(t, piece, saved);
+    } else {
+      RestoreSimplifiedGaps(t, piece);
+    }
+    bytes += Utf16ToCodePage(t, secondCodePage);
   }
-  // The original is no longer needed; free it before the second round trip.
-  Release(text);
+  // The original is no longer needed; free it before the phrase pass (an
+  // assignment of an empty string could keep the buffer).
+  std::u16string().swap(text);
 
-  // Second round trip: the phrase pass on the target code page's bytes.
-  work.Assign(Utf16ToCodePage(t, secondCodePage));
-  Release(t);
+  // Second round trip: the phrase pass may change lengths, so it and the
+  // decoding take the whole text at once.
   FixPhrases(work, direction);
   text = CodePageToUtf16(work.Bytes(), secondCodePage);
   work.Take();
@@ -105,20 +110,25 @@ void ConvertFace(std::u16string& text, Face face) {
 }
 
 std::string EncodeBig5Default(const std::u16string& text) {
-  std::string bytes = Utf16ToCodePage(text, kBig5CodePage);
-  std::u16string t = CodePageToUtf16(bytes, kBig5CodePage);
-  bool replaced = false;
-  const size_t n = std::min(t.size(), text.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (t[i] == kDefaultChar && text[i] != kDefaultChar) {
-      t[i] = Big5Counterpart(text[i]);
-      replaced = true;
+  std::string out;
+  out.reserve(2 * text.size());
+  const std::u16string_view whole(text);
+  for (size_t start = 0; start < whole.size(); start += kPieceUnits) {
+    const std::u16string_view piece = whole.substr(start, kPieceUnits);
+    std::string bytes = Utf16ToCodePage(piece, kBig5CodePage);
+    std::u16string t = CodePageToUtf16(bytes, kBig5CodePage);
+    bool replaced = false;
+    const size_t n = std::min(t.size(), piece.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (t[i] == kDefaultChar && piece[i] != kDefaultChar) {
+        t[i] = Big5Counterpart(piece[i]);
+        replaced = true;
+      }
     }
+    // Without a replacement, encoding t again would give the same bytes.
+    out += replaced ? Utf16ToCodePage(t, kBig5CodePage) : bytes;
   }
-  // Without a replacement, encoding t again would give the same bytes.
-  if (!replaced) return bytes;
-  Release(bytes);
-  return Utf16ToCodePage(t, kBig5CodePage);
+  return out;
 }
 
 }  // namespace wenkit

@@ -135,14 +135,14 @@ bool Represents(char16_t unit, int codePage) {
 
 // Mixed random text through the shipped table, no phrases: every unit maps to
 // one unit at its place, and what a code page cannot carry is kept or made "?"
-// as each face says.
+// as each face says. The text is long enough to be worked on in several pieces.
 TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
   LoadCodeTables();
   ClearPhraseTables();
   std::mt19937 rng(950);
   const char16_t starts[] = {u'\x01', u'\x4E00', u'\xAC00', u'\xD800', u'\x2000', u'\x3000'};
   std::u16string input;
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     input += static_cast<char16_t>(starts[rng() % 6] + rng() % 0x400);
   }
   input += u"?\x1F\x25A1\x20AC";
@@ -153,6 +153,8 @@ TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
   std::u16string simplified = input;
   ConvertFace(simplified, Simplified);
   ASSERT_EQ(simplified.size(), input.size());
+  const std::u16string big5 = CodePageToUtf16(EncodeBig5Default(input), 950);
+  ASSERT_EQ(big5.size(), input.size());
   for (size_t i = 0; i < input.size(); ++i) {
     const char16_t u = input[i];
     if (!Represents(u, 936)) {
@@ -160,6 +162,11 @@ TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
     }
     if (!Represents(u, 950)) {
       EXPECT_EQ(simplified[i], Represents(u, 936) ? u : u'?') << "at " << i;
+      if (!Represents(u, 936)) {
+        EXPECT_EQ(big5[i], u'?') << "at " << i;
+      }
+    } else {
+      EXPECT_EQ(big5[i], u) << "at " << i;
     }
   }
 }

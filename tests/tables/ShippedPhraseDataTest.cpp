@@ -2,7 +2,15 @@
 // loader, the code tables and the pass.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <set>
+
+#ifdef WENKIT_HAVE_ICU
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+#endif
 
 #include "files/CodePage.h"
 #include "tables/CodeTables.h"
@@ -120,6 +128,103 @@ TEST_F(ShippedPhraseData, TablesThenPhrasesGiveTheRightCharacters) {
         << testing::PrintToString(stream.Bytes());
   }
 }
+
+#ifdef WENKIT_HAVE_ICU
+// ICU's converters, where the generator used the program's own code pages.
+class IcuText {
+ public:
+  explicit IcuText(int codePage) {
+    UErrorCode status = U_ZERO_ERROR;
+    conv_ = ucnv_open(codePage == 936 ? "windows-936-2000" : "windows-950-2000", &status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    ucnv_setFromUCallBack(conv_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  }
+  ~IcuText() { ucnv_close(conv_); }
+  IcuText(const IcuText&) = delete;
+  IcuText& operator=(const IcuText&) = delete;
+
+  // The UTF-8 text in the code page, or false when it cannot hold all of it.
+  bool Encode(const std::string& utf8, std::string& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string units(utf8.size() + 1, u'\0');
+    int32_t length = 0;
+    u_strFromUTF8(reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                  &length, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+    if (U_FAILURE(status)) return false;
+    units.resize(static_cast<size_t>(length));
+    out.assign(units.size() * 2 + 8, '\0');
+    ucnv_resetFromUnicode(conv_);
+    const int32_t n =
+        ucnv_fromUChars(conv_, out.data(), static_cast<int32_t>(out.size()),
+                        reinterpret_cast<const UChar*>(units.data()), length, &status);
+    if (U_FAILURE(status)) return false;
+    out.resize(static_cast<size_t>(n));
+    // Only round trips count: a fallback mapping would not come back.
+    std::u16string back(out.size() + 1, u'\0');
+    ucnv_resetToUnicode(conv_);
+    const int32_t m = ucnv_toUChars(conv_, reinterpret_cast<UChar*>(back.data()),
+                                    static_cast<int32_t>(back.size()), out.data(), n, &status);
+    return U_SUCCESS(status) && back.substr(0, static_cast<size_t>(m)) == units;
+  }
+
+ private:
+  UConverter* conv_ = nullptr;
+};
+
+// The corrections of a shipped set are exactly those that OpenCC's
+// dictionary gives through ICU's code pages and the program's tables.
+TEST_F(ShippedPhraseData, CorrectionsAreOpenCCsThroughIndependentCodePages) {
+  const std::string dictionaries = "/usr/share/opencc/";
+  if (std::system("command -v opencc_dict > /dev/null 2>&1") != 0 ||
+      !std::filesystem::exists(dictionaries + "STPhrases.ocd2")) {
+    GTEST_SKIP() << "OpenCC's dictionaries are not installed";
+  }
+  struct Source {
+    PhraseSet set;
+    const char* dictionary;
+    int sourceCodePage, targetCodePage;
+    TableDirection direction;
+  };
+  const Source sources[] = {
+      {PhraseSet::Big5, "STPhrases", 936, 950, GbkToBig5},
+      {PhraseSet::Gbk, "TSPhrases", 950, 936, Big5ToGbk},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.dictionary);
+    const std::string text = dir_->Path() + "/" + source.dictionary + ".txt";
+    const std::string command = "opencc_dict -i " + dictionaries + source.dictionary + ".ocd2 -o " +
+                                text + " -f ocd2 -t text > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    IcuText from(source.sourceCodePage), to(source.targetCodePage);
+    std::map<std::string, std::string> expected;
+    std::ifstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      const std::string preferred = line.substr(tab + 1, line.find(' ', tab) - tab - 1);
+      std::string key, replacement;
+      if (!from.Encode(line.substr(0, tab), key) || !to.Encode(preferred, replacement)) continue;
+      TranslateDbcs(key.data(), key.size(), source.direction);
+      if (key != replacement) expected.emplace(key, replacement);
+    }
+
+    std::map<std::string, std::string> shipped;
+    std::vector<std::string_view> lines;
+    const std::string data = ReadFile(InfoOf(source.set).DataFile);
+    SplitLines(data, lines);
+    PhraseLine entry;
+    for (size_t i = 2; i < lines.size(); ++i) {
+      ASSERT_TRUE(ParsePhraseLine(lines[i], entry));
+      if (entry.Phrase != entry.Replacement) shipped.emplace(entry.Phrase, entry.Replacement);
+    }
+    EXPECT_GT(expected.size(), 100u);
+    EXPECT_TRUE(shipped == expected)
+        << shipped.size() << " shipped, " << expected.size() << " from the dictionary";
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace wenkit

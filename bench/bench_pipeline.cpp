@@ -23,33 +23,17 @@ namespace {
 
 std::string corpusDir;
 
-const char* CorpusFile(CodeKind code) {
-  switch (code) {
-    case ULE:
-      return "poetry.ule.txt";
-    case UBE:
-      return "poetry.ube.txt";
-    case UTF8:
-      return "poetry.utf8.txt";
-    case GBK:
-      return "poetry.gbk.txt";
-    default:
-      return "poetry.big5.txt";
-  }
-}
-
 // Each input is read once and copied into the stream before every run.
-const std::string& Corpus(CodeKind code) {
-  static std::map<CodeKind, std::string> loaded;
-  auto it = loaded.find(code);
-  if (it == loaded.end()) {
-    it = loaded.emplace(code, ReadWholeFile(corpusDir + "/" + CorpusFile(code))).first;
-  }
+const std::string& Corpus(const std::string& name) {
+  static std::map<std::string, std::string> loaded;
+  auto it = loaded.find(name);
+  if (it == loaded.end()) it = loaded.emplace(name, ReadWholeFile(corpusDir + "/" + name)).first;
   return it->second;
 }
 
-void BM_ConvertStream(benchmark::State& state, CodeKind in, CodeKind out, Face face) {
-  const std::string& input = Corpus(in);
+void BM_ConvertStream(benchmark::State& state, const char* file, CodeKind in, CodeKind out,
+                      Face face) {
+  const std::string& input = Corpus(file);
   MemoryStream stream;
   size_t outputSize = 0;
   for (auto _ : state) {
@@ -66,12 +50,18 @@ void BM_ConvertStream(benchmark::State& state, CodeKind in, CodeKind out, Face f
   state.counters["out_MB"] = static_cast<double>(outputSize) / 1e6;
 }
 
-BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToUtf8_Traditional, UTF8, UTF8, Traditional);
-BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToUtf8_Simplified, UTF8, UTF8, Simplified);
-BENCHMARK_CAPTURE(BM_ConvertStream, GbkToBig5_Traditional_Direct, GBK, BIG5, Traditional);
-BENCHMARK_CAPTURE(BM_ConvertStream, Big5ToGbk_Simplified_Direct, BIG5, GBK, Simplified);
-BENCHMARK_CAPTURE(BM_ConvertStream, GbkToUtf8_Default, GBK, UTF8, Default);
-BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToBig5_Default, UTF8, BIG5, Default);
+// Simplified text to the traditional face and back, as a user would convert.
+BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToUtf8_Traditional, "simp.utf8", UTF8, UTF8, Traditional);
+BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToUtf8_Simplified, "trad.utf8", UTF8, UTF8, Simplified);
+BENCHMARK_CAPTURE(BM_ConvertStream, GbkToBig5_Traditional_Direct, "simp.gbk", GBK, BIG5,
+                  Traditional);
+BENCHMARK_CAPTURE(BM_ConvertStream, Big5ToGbk_Simplified_Direct, "trad.big5", BIG5, GBK,
+                  Simplified);
+BENCHMARK_CAPTURE(BM_ConvertStream, GbkToUtf8_Default, "simp.gbk", GBK, UTF8, Default);
+BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToBig5_Default, "trad.utf8", UTF8, BIG5, Default);
+// Most characters here are missing from Big5 and take their table counterpart.
+BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToBig5_Default_SimplifiedText, "simp.utf8", UTF8, BIG5,
+                  Default);
 
 }  // namespace
 }  // namespace wenkit

@@ -1,17 +1,15 @@
 #!/usr/bin/env python3
-"""Turns the JSON of the chinese-poetry package into one plain UTF-8 text.
+"""Turns collections of the chinese-poetry package into one plain UTF-8 text.
 
-Usage: make_corpus.py PACKAGE_DIR OUTPUT_FILE
+Usage: make_corpus.py PACKAGE_DIR OUTPUT_FILE COLLECTION...
 
-Every string value of the poem collections (Tang and Song shi, Song ci, Yuan
-qu) is written on its own line, files and keys taken in sorted order so the
-same package version always gives the same bytes.
+Every string value of the collections' JSON files (poems, titles, authors,
+notes; record ids left out) is written on its own line, files and keys taken in
+sorted order so the same package version always gives the same bytes.
 """
 import json
 import pathlib
 import sys
-
-COLLECTIONS = ["quantangshi", "songci", "yuanqu"]
 
 
 def strings(value):
@@ -29,7 +27,7 @@ def strings(value):
 def main():
     package, output = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     with output.open("w", encoding="utf-8", newline="\n") as out:
-        for name in COLLECTIONS:
+        for name in sys.argv[3:]:
             # Only the collection itself; its "error" folder holds rejected records.
             for path in sorted((package / "dist" / name).glob("*.json")):
                 with path.open(encoding="utf-8") as f:

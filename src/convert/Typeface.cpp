@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "files/CodePage.h"
 #include "platform/MemoryStream.h"
@@ -112,6 +113,9 @@ void ConvertFace(std::u16string& text, Face face) {
 std::string EncodeBig5Default(const std::u16string& text) {
   std::string out;
   out.reserve(2 * text.size());
+  // Counterparts found so far, by unit (0: not looked up yet; no counterpart
+  // is U+0000, which Big5 has): a text lacking Big5 characters repeats them.
+  std::vector<char16_t> counterparts;
   const std::u16string_view whole(text);
   for (size_t start = 0; start < whole.size(); start += kPieceUnits) {
     const std::u16string_view piece = whole.substr(start, kPieceUnits);
@@ -121,7 +125,10 @@ std::string EncodeBig5Default(const std::u16string& text) {
     const size_t n = std::min(t.size(), piece.size());
     for (size_t i = 0; i < n; ++i) {
       if (t[i] == kDefaultChar && piece[i] != kDefaultChar) {
-        t[i] = Big5Counterpart(piece[i]);
+        if (counterparts.empty()) counterparts.resize(0x10000);
+        char16_t& known = counterparts[piece[i]];
+        if (known == 0) known = Big5Counterpart(piece[i]);
+        t[i] = known;
         replaced = true;
       }
     }

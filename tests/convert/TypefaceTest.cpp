@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "\xB0\xEA\xB5\x6F\xBE\x76\xA4\xA4"},
                       Big5Case{"NoPhrasePass", u"頭發", "\xC0\x59\xB5\x6F"},
                       Big5Case{"DefaultEntryGivesWhiteSquare", u"专", "\xA1\xBC"},
+                      Big5Case{"RepeatedCharactersKeepTheirCounterparts", u"国专国专们",
+                               "\xB0\xEA\xA1\xBC\xB0\xEA\xA1\xBC\xAD\xCC"},
                       Big5Case{"NeitherCodePageGivesQuestionMark", HANGUL u"a" EXT_B, "?a??"},
                       Big5Case{"QuestionMarkStays", u"?国", "?\xB0\xEA"},
                       Big5Case{"Empty", u"", ""}),

@@ -67,38 +67,40 @@ void PhraseLookup::Build(PhraseSet set) {
   }
 
   // items is sorted by slot, short entries first, then long ones by prefix.
-  for (size_t k = 0; k < items.size();) {
-    const uint32_t slotNumber = items[k].Slot;
-    SlotEntries& slot = slots_[slotNumber];
-    size_t end = k;
-    while (end < items.size() && items[end].Slot == slotNumber && !items[end].Long) ++end;
-    slot.ShortBegin = static_cast<uint32_t>(k);
-    slot.ShortEnd = static_cast<uint32_t>(end);
-    if (end > k) hasShort[slotNumber] = 1, hasShort_ = true;
-
-    size_t groupCount = 0;
-    size_t slotEnd = end;
-    for (; slotEnd < items.size() && items[slotEnd].Slot == slotNumber; ++slotEnd) {
-      if (slotEnd == end || items[slotEnd].Prefix != items[slotEnd - 1].Prefix) ++groupCount;
+  // A long entry's first four bytes tell its slot, so one table keyed by them
+  // serves every slot.
+  size_t groupCount = 0;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const Item& item = items[k];
+    if (!item.Long) {
+      SlotEntries& slot = slots_[item.Slot];
+      if (slot.ShortBegin == slot.ShortEnd) slot.ShortBegin = static_cast<uint32_t>(k);
+      slot.ShortEnd = static_cast<uint32_t>(k + 1);
+      hasShort[item.Slot] = 1;
+      hasShort_ = true;
+    } else if (k == 0 || !items[k - 1].Long || items[k - 1].Prefix != item.Prefix) {
+      ++groupCount;
     }
-    if (groupCount > 0) {
-      const size_t cells = std::bit_ceil(groupCount * 2);
-      slot.CellsBegin = static_cast<uint32_t>(groups_.size());
-      slot.CellShift = 32 - static_cast<uint32_t>(std::countr_zero(cells));
-      groups_.resize(groups_.size() + cells);
-      Group* table = groups_.data() + slot.CellsBegin;
-      for (size_t g = end; g < slotEnd;) {
-        size_t groupEnd = g + 1;
-        while (groupEnd < slotEnd && items[groupEnd].Prefix == items[g].Prefix) ++groupEnd;
-        AddToFilter(items[g].Prefix);
-        size_t cell = HashCell(items[g].Prefix, slot.CellShift);
-        while (table[cell].Begin != table[cell].End) cell = (cell + 1) & (cells - 1);
-        table[cell] =
-            Group{items[g].Prefix, static_cast<uint32_t>(g), static_cast<uint32_t>(groupEnd)};
-        g = groupEnd;
-      }
+  }
+  const size_t cells = std::bit_ceil(std::max<size_t>(16, groupCount * 2));
+  groupShift_ = 64 - std::countr_zero(cells);
+  groups_.assign(cells, Group{});
+  for (size_t g = 0; g < items.size();) {
+    size_t groupEnd = g + 1;
+    if (!items[g].Long) {
+      g = groupEnd;
+      continue;
     }
-    k = slotEnd;
+    while (groupEnd < items.size() && items[groupEnd].Long &&
+           items[groupEnd].Prefix == items[g].Prefix) {
+      ++groupEnd;
+    }
+    AddToFilter(items[g].Prefix);
+    size_t cell = GroupCell(items[g].Prefix);
+    while (groups_[cell].Begin != groups_[cell].End) cell = (cell + 1) & (cells - 1);
+    groups_[cell] =
+        Group{items[g].Prefix, static_cast<uint32_t>(g), static_cast<uint32_t>(groupEnd)};
+    g = groupEnd;
   }
 
   shortByCode_.assign(65536, 0);

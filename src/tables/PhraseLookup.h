@@ -2,8 +2,8 @@
 // A read-only index over one phrase set that lets the fix pass find the
 // first matching entry of a slot's run without comparing every entry of the
 // run: entries shorter than four bytes are kept per slot, longer ones grouped
-// by their first four bytes in a small hash table of their slot (so the
-// lookups for one character stay within a few cache lines). Within each list
+// by their first four bytes (which tell their slot) in one hash table. Within
+// each list
 // the entries keep their order in the phrase list, so the first match found
 // is the one a plain scan of the run would find. Entries that can never
 // match (an empty phrase, or one whose first character the pass would not
@@ -67,10 +67,8 @@ class PhraseLookup {
   struct SlotEntries {
     uint32_t ShortBegin = 0;  // entries of fewer than four bytes
     uint32_t ShortEnd = 0;
-    uint32_t CellsBegin = 0;  // the slot's hash table in groups_
-    uint32_t CellShift = 32;  // 32 - log2 of its size; 32: no table
   };
-  struct Group {  // entries of the slot whose first four bytes are Prefix
+  struct Group {  // entries whose first four bytes are Prefix
     uint32_t Prefix = 0;
     uint32_t Begin = 0;
     uint32_t End = 0;  // Begin == End: an empty cell
@@ -94,8 +92,8 @@ class PhraseLookup {
   static constexpr int kFilterBits = 19;
   static constexpr uint32_t kFilterMask = (1u << kFilterBits) - 1;
   void AddToFilter(uint32_t prefix);
-  static uint32_t HashCell(uint32_t prefix, uint32_t shift) {
-    return static_cast<uint32_t>((uint64_t{prefix} * 0x9E3779B1u) & 0xFFFFFFFFu) >> shift;
+  size_t GroupCell(uint32_t prefix) const {
+    return static_cast<size_t>((uint64_t{prefix} * 0xD6E8FEB86659FD93ull) >> groupShift_);
   }
 
   std::vector<uint64_t> filter_;
@@ -103,8 +101,9 @@ class PhraseLookup {
   bool hasShort_ = false;
   std::vector<SlotEntries> slots_;
   std::vector<Entry> entries_;
-  std::vector<Group> groups_;  // per slot, open addressing, a power of two in size
-  std::string bytes_;          // phrases and replacements, in entry order
+  std::vector<Group> groups_;  // open addressing, a power of two in size
+  int groupShift_ = 60;
+  std::string bytes_;  // phrases and replacements, in entry order
   uint64_t version_ = 0;
   size_t entryCount_ = 0;
   bool built_ = false;
@@ -121,12 +120,11 @@ inline const PhraseLookup::Entry* PhraseLookup::Match(int slotNumber, const unsi
       break;
     }
   }
-  if (left < 4 || slot.CellShift == 32) return found;
+  if (left < 4) return found;
   const uint32_t prefix = Load4(text);
-  const Group* table = groups_.data() + slot.CellsBegin;
-  const uint32_t mask = (1u << (32 - slot.CellShift)) - 1;
-  for (uint32_t cell = HashCell(prefix, slot.CellShift);; cell = (cell + 1) & mask) {
-    const Group& g = table[cell];
+  const size_t mask = groups_.size() - 1;
+  for (size_t cell = GroupCell(prefix);; cell = (cell + 1) & mask) {
+    const Group& g = groups_[cell];
     if (g.Begin == g.End) return found;
     if (g.Prefix != prefix) continue;
     for (uint32_t k = g.Begin; k < g.End; ++k) {

@@ -167,9 +167,12 @@ std::string ExpandFileName(const std::string& name) {
 int32_t FileAgeStamp(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  // Universal time, not local time: the stamp is compared with the one a
+  // previous run stored, and a shared program folder serves users in every
+  // time zone (and through every daylight-saving change).
   struct tm local;
   time_t t = st.st_mtime;
-  if (::localtime_r(&t, &local) == nullptr) return -1;
+  if (::gmtime_r(&t, &local) == nullptr) return -1;
   int year = local.tm_year + 1900;
   if (year < 1980 || year > 2107) return -1;
   uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) |

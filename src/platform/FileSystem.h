@@ -38,7 +38,7 @@ std::string GetCurrentDir();
 // of the name is kept.
 std::string ExpandFileName(const std::string& name);
 
-// Modification time in local time packed as MS-DOS date (high 16 bits) and
+// Modification time in universal time packed as MS-DOS date (high 16 bits) and
 // time (low 16 bits); -1 for a missing file, a directory, or a time outside
 // 1980..2107.
 int32_t FileAgeStamp(const std::string& path);

@@ -206,6 +206,8 @@ else
     "${runner[@]}" sh -c '! touch "$1/probe" 2>/dev/null' _ "$lib"
   before=$(snapshot "$lib")
   convert_all "$sys/bin/wenkit" "user of a system install" "${runner[@]}"
+  # The index files stay current for a user in another time zone.
+  convert_all "$sys/bin/wenkit" "user of a system install in Taipei" env TZ=Asia/Taipei "${runner[@]}"
   check "the user's runs write nothing to the program folder" \
     test "$before" = "$(snapshot "$lib")"
 fi

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -127,7 +128,7 @@ TEST(FileSystem, ExpandFileNameResolvesTextually) {
   for (const auto& c : cases) EXPECT_EQ(ExpandFileName(c.name), c.full) << c.name;
 }
 
-TEST(FileSystem, AgeStampPacksLocalTimeInDosForm) {
+TEST(FileSystem, AgeStampPacksUniversalTimeInDosForm) {
   TempDir dir;
   std::string path = dir / "f";
   WriteFile(path, "x");
@@ -138,12 +139,25 @@ TEST(FileSystem, AgeStampPacksLocalTimeInDosForm) {
   local.tm_hour = 13;
   local.tm_min = 45;
   local.tm_sec = 59;  // two-second resolution: 29
-  local.tm_isdst = -1;
-  timeval times[2] = {{::mktime(&local), 0}, {::mktime(&local), 0}};
+  timeval times[2] = {{::timegm(&local), 0}, {::timegm(&local), 0}};
   ASSERT_EQ(::utimes(path.c_str(), times), 0);
   const uint32_t date = (44u << 9) | (3u << 5) | 15u;
   const uint32_t time = (13u << 11) | (45u << 5) | 29u;
   EXPECT_EQ(static_cast<uint32_t>(FileAgeStamp(path)), (date << 16) | time);
+  // The same in every time zone, so an index built by one user is current for all.
+  const char* oldZone = std::getenv("TZ");
+  const std::string saved = oldZone ? oldZone : "";
+  for (const char* zone : {"Asia/Taipei", "America/New_York", "UTC"}) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    EXPECT_EQ(static_cast<uint32_t>(FileAgeStamp(path)), (date << 16) | time) << zone;
+  }
+  if (oldZone) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 
   timeval epoch[2] = {{86400, 0}, {86400, 0}};  // 1970: before the DOS range
   ASSERT_EQ(::utimes(path.c_str(), epoch), 0);

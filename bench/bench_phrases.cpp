@@ -1,19 +1,26 @@
 // The phrase fix pass over a large Big5 text with the default Big5 set, and
 // the start-up cost of that set: loaded from its index files or rebuilt from
-// b5fix.dat. The text is real writing when WENKIT_BENCH_BIG5 names a Big5
-// file (tools/make_big5_corpus.py makes one), else a synthetic one.
+// b5fix.dat. Without a corpus the text is synthetic; with one
+// (bench/make_corpus.sh DIR, then --corpus=DIR or WENKIT_CORPUS_DIR=DIR) the
+// pass also runs over real writing: the traditional texts in Big5, and the
+// simplified ones turned into Big5 by the code tables, as the direct
+// GBK-to-Big5 path hands them to the pass.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/RunOptions.h"
 #include "platform/FileSystem.h"
 #include "platform/MemoryStream.h"
 #include "platform/Resources.h"
+#include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
 #include "tables/PhraseTables.h"
 
@@ -21,6 +28,8 @@ namespace {
 
 using namespace wenkit;
 namespace fs = std::filesystem;
+
+std::string corpusDir;
 
 const fs::path kShippedData = fs::path(__FILE__).parent_path().parent_path() / "resources";
 
@@ -70,13 +79,12 @@ std::string MakeBig5Text() {
   return text;
 }
 
-void BM_FixPhrasesBig5(benchmark::State& state) {
+// The text is made once the set is loaded, so that it can draw on the set.
+void FixPhrasesOver(benchmark::State& state, const std::function<std::string()>& makeText) {
   ProgramDirWithData dir;
   ClearPhraseTables();
   LoadPhraseTables(PhraseSet::Big5);
-  const char* corpus = std::getenv("WENKIT_BENCH_BIG5");
-  const std::string text = corpus != nullptr ? ReadWholeFile(corpus) : MakeBig5Text();
-  state.SetLabel(corpus != nullptr ? fs::path(corpus).filename().string() : "synthetic");
+  const std::string text = makeText();
   MemoryStream stream;
   size_t outSize = 0;
   for (auto _ : state) {
@@ -92,7 +100,21 @@ void BM_FixPhrasesBig5(benchmark::State& state) {
   state.counters["out_bytes"] = static_cast<double>(outSize);
   ClearPhraseTables();
 }
-BENCHMARK(BM_FixPhrasesBig5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FixPhrasesBig5_Synthetic(benchmark::State& state) { FixPhrasesOver(state, MakeBig5Text); }
+BENCHMARK(BM_FixPhrasesBig5_Synthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FixPhrasesBig5_TradBig5(benchmark::State& state) {
+  FixPhrasesOver(state, [] { return ReadWholeFile(corpusDir + "/trad.big5"); });
+}
+
+void BM_FixPhrasesBig5_SimpGbkThroughTable(benchmark::State& state) {
+  FixPhrasesOver(state, [] {
+    std::string text = ReadWholeFile(corpusDir + "/simp.gbk");
+    TranslateDbcs(text.data(), text.size(), GbkToBig5);
+    return text;
+  });
+}
 
 void BM_LoadBig5FromIndex(benchmark::State& state) {
   ProgramDirWithData dir;
@@ -126,4 +148,33 @@ BENCHMARK(BM_RebuildBig5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with("--corpus=")) {
+      corpusDir = arg.substr(9);
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (corpusDir.empty()) {
+    const char* env = std::getenv("WENKIT_CORPUS_DIR");
+    corpusDir = env ? env : "";
+  }
+  LoadCodeTables();
+  if (!corpusDir.empty()) {
+    benchmark::RegisterBenchmark("BM_FixPhrasesBig5_TradBig5", BM_FixPhrasesBig5_TradBig5)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_FixPhrasesBig5_SimpGbkThroughTable",
+                                 BM_FixPhrasesBig5_SimpGbkThroughTable)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -86,6 +86,7 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
   // beginning by the filter, and only candidates are looked up. After a
   // match the scan starts afresh right after the phrase.
   const bool shortEntries = lookup.HasShortEntries();
+  const PhraseLookup::Filter filter = lookup.LongEntryFilter();
   size_t p = 0;
   bool firstIsSecond = false;
   while (size - p >= kBlock + 3) {
@@ -95,12 +96,11 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
     while (starts != 0) {
       const size_t at = p + static_cast<size_t>(std::countr_zero(starts));
       starts &= starts - 1;
-      const uint32_t b0 = text[at];
-      const uint32_t b1 = text[at + 1];
-      uint32_t candidate = lookup.MayBeginLongEntry(text + at);
-      if (shortEntries) candidate |= lookup.MayBeginShortEntry(b0, b1);
-      if (candidate == 0) continue;
-      if (const size_t matched = tryMatch(at, b0, b1)) {
+      if (!filter.MayBegin(text + at) &&
+          !(shortEntries && lookup.MayBeginShortEntry(text[at], text[at + 1]))) {
+        continue;
+      }
+      if (const size_t matched = tryMatch(at, text[at], text[at + 1])) {
         resume = at + matched;
         break;
       }

@@ -7,10 +7,7 @@ namespace wenkit {
 
 void PhraseLookup::AddToFilter(uint32_t prefix) {
   const uint64_t hash = uint64_t{prefix} * 0x9E3779B97F4A7C15ull;
-  const uint32_t first = static_cast<uint32_t>(hash >> (64 - kFilterBits));
-  const uint32_t second = static_cast<uint32_t>(hash >> (64 - 2 * kFilterBits)) & kFilterMask;
-  filter_[first >> 6] |= uint64_t{1} << (first & 63);
-  filter_[second >> 6] |= uint64_t{1} << (second & 63);
+  filter_[hash >> (64 - Filter::kWordBits)] |= Filter::Bits(hash);
 }
 
 void PhraseLookup::Build(PhraseSet set) {
@@ -47,7 +44,7 @@ void PhraseLookup::Build(PhraseSet set) {
   }
   std::sort(items.begin(), items.end());
 
-  filter_.assign((size_t{1} << kFilterBits) / 64, 0);
+  filter_.assign(size_t{1} << Filter::kWordBits, 0);
   std::vector<uint8_t> hasShort(table.size(), 0);
   hasShort_ = false;
   slots_.assign(table.size(), SlotEntries{});

@@ -9,7 +9,7 @@
 // match (an empty phrase, or one whose first character the pass would not
 // look up in that slot) are left out. A Bloom filter over the first four
 // bytes of the long entries lets the pass skip most characters at the cost
-// of two bit tests.
+// of one word test.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -43,14 +43,29 @@ class PhraseLookup {
     return b1 >= 0x40 ? KeySlot(set, b0 << 8 | b1) : -1;
   }
 
-  // Nonzero when an entry of four bytes or more may begin with the four
-  // bytes at text (a Bloom filter: rarely a false yes, never a false no).
-  uint32_t MayBeginLongEntry(const unsigned char* text) const {
-    const uint64_t hash = uint64_t{Load4(text)} * 0x9E3779B97F4A7C15ull;
-    const uint32_t first = static_cast<uint32_t>(hash >> (64 - kFilterBits));
-    const uint32_t second = static_cast<uint32_t>(hash >> (64 - 2 * kFilterBits)) & kFilterMask;
-    return static_cast<uint32_t>(filter_[first >> 6] >> (first & 63)) &
-           static_cast<uint32_t>(filter_[second >> 6] >> (second & 63)) & 1;
+  // Tells whether an entry of four bytes or more may begin with the four
+  // bytes at a position: a Bloom filter, rarely a false yes, never a false
+  // no. Both bits of a key lie in one 64-bit word, so a test reads one word.
+  // A copy is cheap, so the pass can keep it in registers.
+  class Filter {
+   public:
+    static constexpr int kWordBits = 13;  // 8192 words: 64 KiB
+    explicit Filter(const uint64_t* words) : words_(words) {}
+    bool MayBegin(const unsigned char* text) const {
+      const uint64_t hash = uint64_t{Load4(text)} * 0x9E3779B97F4A7C15ull;
+      const uint64_t bits = Bits(hash);
+      return (words_[hash >> (64 - kWordBits)] & bits) == bits;
+    }
+    static uint64_t Bits(uint64_t hash) {
+      return (uint64_t{1} << ((hash >> 32) & 63)) | (uint64_t{1} << ((hash >> 38) & 63));
+    }
+
+   private:
+    const uint64_t* words_;
+  };
+  Filter LongEntryFilter() const { return Filter(filter_.data()); }
+  bool MayBeginLongEntry(const unsigned char* text) const {
+    return LongEntryFilter().MayBegin(text);
   }
   // Entries shorter than four bytes are rare; the pass asks for them only
   // when the set has any.
@@ -89,8 +104,6 @@ class PhraseLookup {
     }
     return true;
   }
-  static constexpr int kFilterBits = 19;
-  static constexpr uint32_t kFilterMask = (1u << kFilterBits) - 1;
   void AddToFilter(uint32_t prefix);
   size_t GroupCell(uint32_t prefix) const {
     return static_cast<size_t>((uint64_t{prefix} * 0xD6E8FEB86659FD93ull) >> groupShift_);

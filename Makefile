@@ -52,7 +52,8 @@ test-asan:
 # Every fuzz target for FUZZ_TIME seconds (libFuzzer, clang).
 FUZZ_TIME ?= 600
 FUZZ_JOBS ?= $(JOBS)
+FUZZ_BUILD ?= build-fuzz
 fuzz:
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENKIT_FUZZ=ON -DWENKIT_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS)
-	sh fuzz/run.sh $(CURDIR)/build-fuzz $(FUZZ_TIME) $(FUZZ_JOBS)
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENKIT_FUZZ=ON -DWENKIT_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	sh fuzz/run.sh $(abspath $(FUZZ_BUILD)) $(FUZZ_TIME) $(FUZZ_JOBS)

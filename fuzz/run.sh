@@ -19,14 +19,17 @@ for exe in "$build"/fuzz/fuzz_*; do
   seeds="$root/fuzz/corpus/$target"
   [ -d "$seeds" ] || seeds=""
   (
+    start=$(date +%s)
     cd "$build/fuzz-logs" &&
     "$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
       "$build/corpus/$target" $seeds > "$name.log" 2>&1
     rc=$?
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$name.log" | grep -o '[0-9]*$')
     cov=$(grep -o 'cov: [0-9]*' "$name.log" | tail -1 | grep -o '[0-9]*')
+    ft=$(grep -o 'ft: [0-9]*' "$name.log" | tail -1 | grep -o '[0-9]*')
+    elapsed=$(($(date +%s) - start))
     if [ $rc -eq 0 ]; then
-      echo "$name: ok, ${runs:-?} runs, coverage ${cov:-?}"
+      echo "$name: ok, ${runs:-?} runs, cov ${cov:-?}, ft ${ft:-?}, ${elapsed} s"
     else
       echo "$name: FAILED (exit $rc), see $build/fuzz-logs/$name.log"; tail -30 "$name.log"
     fi

@@ -1,5 +1,10 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -111,6 +116,30 @@ struct IniText {
   }
 };
 
+// Several runs may share one program folder and write the settings at the
+// same moment. A write reads the file and replaces it whole, so two at once
+// could each drop the other's key: writers take turns on an exclusive lock
+// of the file's directory. Readers need no turn, a replacement appears whole.
+class WriterTurn {
+ public:
+  explicit WriterTurn(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Without the lock the write still goes ahead, as it would alone.
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~WriterTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WriterTurn(const WriterTurn&) = delete;
+  WriterTurn& operator=(const WriterTurn&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 IniText Load(const std::string& path) {
   IniText ini;
   int attr = FileGetAttr(path);
@@ -210,6 +239,7 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
 
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
+  const WriterTurn turn(path_);
   IniText ini = Load(path_);
   if (!ini.readable || !ini.writable) throw IniFileError(path_);
 

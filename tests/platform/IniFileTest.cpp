@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -173,6 +176,42 @@ TEST_F(IniFileTest, TwoObjectsOnOneFileKeepEachOthersWrites) {
   second.WriteInteger("Data", "Ageb5fix", 2);
   EXPECT_EQ(first.ReadInteger("Data", "Ageb5fix", 0), 2);
   EXPECT_EQ(second.ReadInteger("Data", "Agegbfix", 0), 1);
+}
+
+TEST_F(IniFileTest, WritersInSeveralProcessesKeepEachOthersKeys) {
+  // Runs sharing one program folder write their keys at the same moment;
+  // each write reads the file and replaces it whole, and none may drop a
+  // key that another process wrote meanwhile.
+  constexpr int kWriters = 8;
+  constexpr int kRounds = 40;
+  const std::string path = dir / "Wenkit.ini";
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        IniFile ini(path);
+        for (int round = 1; round <= kRounds; ++round) {
+          ini.WriteInteger("Data", "Key" + std::to_string(w), round);
+        }
+      } catch (...) {
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  IniFile ini(path);
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_EQ(ini.ReadInteger("Data", "Key" + std::to_string(w), 0), kRounds) << "writer " << w;
+  }
 }
 
 TEST_F(IniFileTest, FailedWriteRaisesUnableToWrite) {

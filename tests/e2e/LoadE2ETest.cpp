@@ -1,0 +1,167 @@
+// The program under load and on hostile input: many runs at once on one
+// program folder whose phrase index is stale, binary and tiny files on every
+// conversion path, awkward names, and inputs that are no files at all.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/FileSnapshot.h"
+#include "e2e/Harness.h"
+#include "e2e/RunSamples.h"
+#include "support/TempDir.h"
+
+namespace wenkit::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kDone[] = "**** DONE! ****\n";
+
+// Text that needs the phrase sets to come out right: 头发 (GBK) gives
+// 頭髮 (Big5) only through the Big5 set, 答覆 (Big5) gives 答复 (GBK)
+// only through the GBK set; the rest is a plain sentence.
+const std::string kGbkHair = "\xCD\xB7\xB7\xA2";
+const std::string kBig5Hair = "\xC0\x59\xBE\x76";
+const std::string kBig5Reply = "\xB5\xAA\xC2\xD0";
+const std::string kGbkReply = "\xB4\xF0\xB8\xB4";
+const std::string kGbkSentence =
+    "\xB8\xC9\xC1\xCB\xD2\xD4\xBA\xF3\xA3\xAC\xCB\xFB\xD4\xDA\xC0\xEF\xC3\xE6\xB3\xD4\xC3\xE6"
+    "\xCC\xF5\xA1\xA3";
+const std::string kBig5Sentence =
+    "\xB0\xAE\xA4\x46\xA5\x48\xAB\xE1\xA1\x41\xA5\x4C\xA6\x62\xB8\xCC\xAD\xB1\xA6\x59\xC4\xD1"
+    "\xB1\xF8\xA1\x43";
+const char* const kIndexFiles[] = {"b5_1.ndx", "b5_2.ndx", "key1.ndx",
+                                   "gb_1.ndx", "gb_2.ndx", "key2.ndx"};
+constexpr std::time_t kYear2020 = 1577836800;
+constexpr std::time_t kYear2021 = 1609459200;
+
+std::string BuiltData(const char* name) {
+  return ReadFile(fs::path(WENKIT_EXE).parent_path() / name);
+}
+
+// The header and the first half of the entries of a phrase data file.
+std::string FirstHalf(const std::string& data) {
+  size_t cut = 0;
+  for (size_t lines = 0, wanted = 2 + TextLines(data).size() / 2; lines < wanted; ++lines) {
+    cut = data.find('\n', cut) + 1;
+  }
+  return data.substr(0, cut);
+}
+
+// A rewritten file is a new file: it comes with a new inode.
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+void WriteData(const Sandbox& box, const char* name, const std::string& bytes, std::time_t when) {
+  WriteFile(box.ProgramDir() + name, bytes);
+  SetModTime(box.ProgramDir() + name, when);
+}
+
+// Run i converts f<i>.txt to o<i>.txt: even runs GBK to Big5 with the Big5
+// phrase set, odd runs Big5 to GBK with the GBK set.
+struct Job {
+  std::vector<std::string> args;
+  std::string input;
+};
+Job JobOf(int i) {
+  const bool toBig5 = i % 2 == 0;
+  std::string text = toBig5 ? kGbkHair : kBig5Reply;
+  for (int n = 0; n <= i; ++n) text += (toBig5 ? kGbkSentence : kBig5Sentence) + std::to_string(n);
+  const std::string number = std::to_string(i);
+  const std::string in = "f" + number + ".txt";
+  const std::string out = "o" + number + ".txt";
+  if (toBig5) return {{"/i:GBK", "/o:BIG5", "/f:T", in, out}, text};
+  return {{"/i:BIG5", "/o:GBK", "/f:S", in, out}, text};
+}
+
+TEST(LoadE2E, ConcurrentRunsOnAStaleIndexAllSucceedAndLeaveItCurrent) {
+  constexpr int kRuns = 16;
+  const std::string b5 = BuiltData("b5fix.dat");
+  const std::string gb = BuiltData("gbfix.dat");
+
+  // The reference: the same runs one after the other.
+  Sandbox reference;
+  WriteData(reference, "b5fix.dat", b5, kYear2021);
+  WriteData(reference, "gbfix.dat", gb, kYear2021);
+  std::vector<std::string> expected;
+  for (int i = 0; i < kRuns; ++i) {
+    const Job job = JobOf(i);
+    WriteFile(reference / job.args[3], job.input);
+    ASSERT_EQ(reference.Run(job.args).exitCode, 0);
+    expected.push_back(ReadFile(reference / job.args[4]));
+  }
+  // The phrase sets did their part: the sentence needs them.
+  ASSERT_EQ(expected[0].substr(0, kBig5Hair.size()), kBig5Hair);
+  ASSERT_EQ(expected[1].substr(0, kGbkReply.size()), kGbkReply);
+
+  // Index files built from older, shorter data files, then the data changes.
+  Sandbox box;
+  WriteData(box, "b5fix.dat", FirstHalf(b5), kYear2020);
+  WriteData(box, "gbfix.dat", FirstHalf(gb), kYear2020);
+  for (int i = 0; i < 2; ++i) {
+    const Job job = JobOf(i);
+    WriteFile(box / job.args[3], job.input);
+    ASSERT_EQ(box.Run(job.args).exitCode, 0);
+  }
+  ASSERT_NE(ReadFile(box.ProgramDir() + "b5_1.ndx"), ReadFile(reference.ProgramDir() + "b5_1.ndx"));
+  WriteData(box, "b5fix.dat", b5, kYear2021);
+  WriteData(box, "gbfix.dat", gb, kYear2021);
+
+  std::vector<Job> jobs;
+  for (int i = 0; i < kRuns; ++i) {
+    jobs.push_back(JobOf(i));
+    WriteFile(box / jobs.back().args[3], jobs.back().input);
+  }
+  std::vector<RunResult> results(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&, i] { results[i] = box.Run(jobs[i].args); });
+  }
+  for (std::thread& t : threads) t.join();
+
+  for (int i = 0; i < kRuns; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    EXPECT_EQ(results[i].out, jobs[i].args[3] + " >> " + jobs[i].args[4] + "\n" + kDone);
+    EXPECT_EQ(results[i].err, "");
+    EXPECT_EQ(results[i].exitCode, 0);
+    EXPECT_TRUE(ReadFile(box / jobs[i].args[4]) == expected[i]) << "wrong output";
+  }
+  // The index ends whole, the same as one built alone, with both age keys.
+  for (const char* name : kIndexFiles) {
+    EXPECT_TRUE(ReadFile(box.ProgramDir() + name) == ReadFile(reference.ProgramDir() + name))
+        << name;
+  }
+  const std::vector<std::string> iniLines = TextLines(ReadFile(box.ProgramDir() + "Wenkit.ini"));
+  const std::vector<std::string> referenceLines =
+      TextLines(ReadFile(reference.ProgramDir() + "Wenkit.ini"));
+  EXPECT_EQ(std::set<std::string>(iniLines.begin(), iniLines.end()),
+            std::set<std::string>(referenceLines.begin(), referenceLines.end()));
+  EXPECT_EQ(iniLines.size(), referenceLines.size());
+  std::set<std::string> names = {"wenkit", "Wenkit.ini", "b5fix.dat", "gbfix.dat"};
+  names.insert(std::begin(kIndexFiles), std::end(kIndexFiles));
+  EXPECT_EQ(DirectoryNames(box.ProgramDir()), names) << "no temporary file is left";
+
+  // And current: further runs load it without rewriting a file.
+  std::vector<ino_t> inodes;
+  for (const char* name : kIndexFiles) inodes.push_back(InodeOf(box.ProgramDir() + name));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(box.Run(jobs[i].args).out, jobs[i].args[3] + " >> " + jobs[i].args[4] + "\n" + kDone);
+  }
+  for (size_t k = 0; k < std::size(kIndexFiles); ++k) {
+    EXPECT_EQ(InodeOf(box.ProgramDir() + kIndexFiles[k]), inodes[k])
+        << kIndexFiles[k] << " was rebuilt";
+  }
+}
+
+}  // namespace
+}  // namespace wenkit::test

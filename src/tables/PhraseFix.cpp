@@ -83,15 +83,18 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
   // of their last character. The characters that begin in a block are found
   // from its bytes at once, so that the scan does not wait on each byte to
   // know where the next character begins; each is then told from a phrase
-  // beginning by the filter, and only candidates are looked up. After a
-  // match the scan starts afresh right after the phrase.
+  // beginning by the filter, and only candidates are looked up (one-byte
+  // characters not at all when no phrase begins with one). After a match the
+  // scan starts afresh right after the phrase.
   const bool shortEntries = lookup.HasShortEntries();
   const PhraseLookup::Filter filter = lookup.LongEntryFilter();
+  const uint64_t oneByteStarts = lookup.HasOneByteFirst() ? ~uint64_t{0} : 0;
   size_t p = 0;
   bool firstIsSecond = false;
   while (size - p >= kBlock + 3) {
     bool leadsOver;
-    uint64_t starts = ~SecondByteMask(HighByteMask(text + p), firstIsSecond, &leadsOver);
+    const uint64_t high = HighByteMask(text + p);
+    uint64_t starts = ~SecondByteMask(high, firstIsSecond, &leadsOver) & (high | oneByteStarts);
     size_t resume = 0;
     while (starts != 0) {
       const size_t at = p + static_cast<size_t>(std::countr_zero(starts));

@@ -24,6 +24,7 @@ void PhraseLookup::Build(PhraseSet set) {
     auto operator<=>(const Item&) const = default;
   };
   std::vector<Item> items;
+  oneByteFirst_ = false;
   for (size_t slot = 0; slot < table.size(); ++slot) {
     const KeyRange range = table[slot];
     if (range.First < 0 || range.Last < range.First) continue;
@@ -37,6 +38,7 @@ void PhraseLookup::Build(PhraseSet set) {
       if (b0 >= 0x81 && phrase.size() < 2) continue;
       const uint32_t b1 = phrase.size() > 1 ? static_cast<unsigned char>(phrase[1]) : 0;
       if (LookupSlot(set, b0, b1) != static_cast<int>(slot)) continue;
+      if (b0 < 0x81) oneByteFirst_ = true;
       const bool isLong = phrase.size() >= 4;
       items.push_back(Item{static_cast<uint32_t>(slot), isLong ? 1u : 0u,
                            isLong ? Load4(phrase.data()) : 0u, static_cast<uint32_t>(i)});

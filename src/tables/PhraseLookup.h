@@ -67,6 +67,9 @@ class PhraseLookup {
   bool MayBeginLongEntry(const unsigned char* text) const {
     return LongEntryFilter().MayBegin(text);
   }
+  // Whether any entry begins with a one-byte character; when none does, the
+  // pass looks only at double-byte characters.
+  bool HasOneByteFirst() const { return oneByteFirst_; }
   // Entries shorter than four bytes are rare; the pass asks for them only
   // when the set has any.
   bool HasShortEntries() const { return hasShort_; }
@@ -112,6 +115,7 @@ class PhraseLookup {
   std::vector<uint64_t> filter_;
   std::vector<uint8_t> shortByCode_;  // 65536 pairs of first and second byte
   bool hasShort_ = false;
+  bool oneByteFirst_ = false;
   std::vector<SlotEntries> slots_;
   std::vector<Entry> entries_;
   std::vector<Group> groups_;  // open addressing, a power of two in size

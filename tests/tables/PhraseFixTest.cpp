@@ -174,7 +174,9 @@ TEST_F(PhraseFixTest, AgreesWithThePlainScanOnRandomSets) {
     for (int lines = pick(1, 40); lines > 0; --lines) {
       // Leading blanks and quotes move a line away from the rest of its slot.
       const std::string& lead = leads[pick(0, leads.size() - 1)];
-      data.append(lead).append(makeString(1, 4)).append(lead);
+      // In every other round no phrase begins with a one-byte character.
+      const std::string phrase = round % 2 == 0 ? makeString(1, 4) : "\xB0\xEA" + makeString(0, 3);
+      data.append(lead).append(phrase).append(lead);
       if (pick(0, 3) != 0) {
         data.append(separators[pick(0, separators.size() - 1)]).append(makeString(0, 3));
       }

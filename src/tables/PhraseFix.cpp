@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/MemoryAdvice.h"
 #include "tables/PhraseLookup.h"
 #include "tables/PhraseTables.h"
 
@@ -72,7 +73,10 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
     if (slot < 0) return 0;
     const PhraseLookup::Entry* e = lookup.Match(slot, text + at, size - at);
     if (e == nullptr) return 0;
-    if (copied == 0) output.reserve(size);
+    if (copied == 0) {
+      output.reserve(size);
+      AdviseHugePages(output.data(), size);
+    }
     output.append(input, copied, at - copied);
     output.append(lookup.Bytes(e->ReplacementOffset), e->ReplacementLength);
     copied = at + e->PhraseLength;

@@ -154,6 +154,22 @@ TEST_F(PhraseFixTest, HandFilledTablesAreNoticed) {
   EXPECT_EQ(Fix("CAB", GbkToBig5), "Cy");
 }
 
+TEST_F(PhraseFixTest, LargeTextIsFixedThroughout) {
+  // Megabytes, so that the output buffer spans whole huge pages.
+  WriteDataFile(PhraseSet::Big5, "\xA4\x40\xA4\xA4 [PQ]\r\nAB ab\r\n");
+  ASSERT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+  std::string text, fixed;
+  for (int i = 0; i < 1500000; ++i) {
+    text += i % 7 == 0 ? "\xA4\x40\xA4\xA4" : "\xB0\xEA.";
+    fixed += i % 7 == 0 ? "[PQ]" : "\xB0\xEA.";
+    if (i % 1000 == 0) {
+      text += "AB";
+      fixed += "ab";
+    }
+  }
+  EXPECT_EQ(Fix(text, GbkToBig5), fixed);
+}
+
 TEST_F(PhraseFixTest, AgreesWithThePlainScanOnRandomSets) {
   // Pieces that make phrase and text collide often: shared beginnings,
   // one-byte and double-byte characters, codes that fail the test, lone leads.

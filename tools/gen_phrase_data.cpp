@@ -66,7 +66,7 @@ std::string Field(const std::string& bytes) {
   return quoted + "\"";
 }
 
-struct SetSpec {
+struct SetRecipe {
   const char* dictionary;  // OpenCC's file name, for the header
   const char* title;
   int sourceCodePage;
@@ -79,7 +79,7 @@ struct Counts {
   size_t read = 0, unencodable = 0, corrections = 0, kept = 0, conflicting = 0;
 };
 
-Counts Generate(const SetSpec& spec, const std::string& dictionaryPath,
+Counts Generate(const SetRecipe& recipe, const std::string& dictionaryPath,
                 const std::string& outputDir) {
   std::ifstream in(dictionaryPath, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + dictionaryPath);
@@ -95,12 +95,12 @@ Counts Generate(const SetSpec& spec, const std::string& dictionaryPath,
     std::string preferred = line.substr(tab + 1);
     preferred = preferred.substr(0, preferred.find(' '));
     std::string key, replacement;
-    if (!Encode(FromUtf8(source), spec.sourceCodePage, key) ||
-        !Encode(FromUtf8(preferred), spec.targetCodePage, replacement)) {
+    if (!Encode(FromUtf8(source), recipe.sourceCodePage, key) ||
+        !Encode(FromUtf8(preferred), recipe.targetCodePage, replacement)) {
       ++counts.unencodable;
       continue;
     }
-    TranslateDbcs(key.data(), key.size(), spec.direction);
+    TranslateDbcs(key.data(), key.size(), recipe.direction);
     auto& into = key == replacement ? agreeing : corrections;
     auto [at, added] = into.emplace(key, replacement);
     // Two sources that meet the same key: the first in OpenCC's order stays.
@@ -125,11 +125,11 @@ Counts Generate(const SetSpec& spec, const std::string& dictionaryPath,
     lines += Field(key) + " " + Field(replacement) + "\r\n";
   }
 
-  std::ofstream out(outputDir + "/" + spec.output, std::ios::binary | std::ios::trunc);
-  out << "; Wenkit phrase set: " << spec.title << " corrections\r\n"
-      << "; generated from OpenCC " << spec.dictionary << ".txt\r\n"
+  std::ofstream out(outputDir + "/" + recipe.output, std::ios::binary | std::ios::trunc);
+  out << "; Wenkit phrase set: " << recipe.title << " corrections\r\n"
+      << "; generated from OpenCC " << recipe.dictionary << ".txt\r\n"
       << lines;
-  if (!out) throw std::runtime_error(std::string("cannot write ") + spec.output);
+  if (!out) throw std::runtime_error(std::string("cannot write ") + recipe.output);
   return counts;
 }
 
@@ -142,13 +142,13 @@ int main(int argc, char** argv) {
   }
   try {
     LoadCodeTables();
-    const SetSpec specs[] = {
+    const SetRecipe recipes[] = {
         {"STPhrases", "Big5 (traditional)", 936, GbkToBig5, 950, "b5fix.dat"},
         {"TSPhrases", "GBK (simplified)", 950, Big5ToGbk, 936, "gbfix.dat"},
     };
     for (int i = 0; i < 2; ++i) {
-      const Counts c = Generate(specs[i], argv[1 + i], argv[3]);
-      std::cout << specs[i].output << ": " << c.read << " phrases read, " << c.unencodable
+      const Counts c = Generate(recipes[i], argv[1 + i], argv[3]);
+      std::cout << recipes[i].output << ": " << c.read << " phrases read, " << c.unencodable
                 << " not encodable, " << c.corrections << " corrections, " << c.kept
                 << " kept as they are, " << c.conflicting << " conflicting keys dropped\n";
     }

@@ -1,7 +1,6 @@
 #include "tables/PhraseTables.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -70,7 +69,7 @@ void SaveList(const std::string& path, const std::vector<std::string>& list) {
   WriteFileReplacing(path, text);
 }
 
-void ReplaceReadOnly(const std::string& path) {
+void ClearAttributesIfExists(const std::string& path) {
   if (Exists(path)) FileClearAttributes(path);
 }
 
@@ -148,12 +147,12 @@ void Rebuild(PhraseSet set) {
   std::span<KeyRange> table = KeyTableOf(set);
   std::vector<std::string>& phrases = PhraseListOf(set);
   std::vector<std::string>& replacements = ReplacementListOf(set);
-  EmptySlots(table);  // R1
+  EmptySlots(table);
   phrases.clear();
   replacements.clear();
 
-  // R2. The stamp is taken before the read, so an edit made while the
-  // rebuild runs makes the next run rebuild again.
+  // The two header lines go. The stamp is taken before the read, so an edit
+  // made while the rebuild runs makes the next run rebuild again.
   const std::string dataPath = ProgramDir + info.DataFile;
   const int32_t age = FileAgeStamp(dataPath);
   const std::string text = ReadWholeFile(dataPath);
@@ -163,12 +162,13 @@ void Rebuild(PhraseSet set) {
   if (lines.size() == 2) return;
   lines.erase(lines.begin(), lines.begin() + 2);
 
-  // R3. string_view compares bytes as unsigned values, a prefix first.
+  // string_view compares bytes as unsigned values, a prefix first.
   std::sort(lines.begin(), lines.end());
 
-  // R4. From the greatest line down.
-  phrases.reserve(phrases.size() + lines.size());
-  replacements.reserve(replacements.size() + lines.size());
+  // From the greatest line down, so that a longer phrase comes before its
+  // beginnings. A failure here leaves the entries so far, and no slot.
+  phrases.reserve(lines.size());
+  replacements.reserve(lines.size());
   PhraseLine entry;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     if (!ParsePhraseLine(*line, entry)) throw std::runtime_error("line without a field");
@@ -176,19 +176,18 @@ void Rebuild(PhraseSet set) {
     replacements.push_back(entry.Replacement);
   }
 
-  // R5
   const std::string phrasePath = ProgramDir + info.PhraseFile;
   const std::string replacementPath = ProgramDir + info.ReplacementFile;
-  ReplaceReadOnly(phrasePath);
-  ReplaceReadOnly(replacementPath);
+  ClearAttributesIfExists(phrasePath);
+  ClearAttributesIfExists(replacementPath);
   SaveList(phrasePath, phrases);
   SaveList(replacementPath, replacements);
   FileSetReadOnly(phrasePath);
   FileSetReadOnly(replacementPath);
 
-  FillKeyTable(set, phrases, table);  // R6
+  FillKeyTable(set, phrases, table);
 
-  // R7
+  // One record for each slot in use, in slot order.
   std::string records;
   for (size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].First == -1) continue;
@@ -197,11 +196,11 @@ void Rebuild(PhraseSet set) {
     AppendLE32(records, table[slot].Last);
   }
   const std::string keyPath = ProgramDir + info.KeyFile;
-  ReplaceReadOnly(keyPath);
+  ClearAttributesIfExists(keyPath);
   WriteFileReplacing(keyPath, records);
   FileSetReadOnly(keyPath);
 
-  IniFile(IniPath()).WriteInteger("Data", info.AgeKey, age);  // R8
+  IniFile(IniPath()).WriteInteger("Data", info.AgeKey, age);
 }
 
 }  // namespace

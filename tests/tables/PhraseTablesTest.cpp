@@ -151,7 +151,7 @@ TEST_F(PhraseIndexTest, FailedRebuildsPrintOneLineAndLeaveWhatTheyFilled) {
       {"missing data file", false, "", true, {}, false, {}},
       {"one header line only", true, "; header\r\n", true, {}, false, {}},
       {"header only", true, "; one\r\n; two\r\n", false, {}, false, {}},
-      // The blank line sorts first, so R4 meets it last.
+      // The blank line sorts first, so the descending walk meets it last.
       {"blank line", true, "; one\r\n; two\r\nB b\r\n \r\nA a\r\n", true, {"B", "A"}, false, {}},
       // The empty phrase stops the slot fill after B's run; A's run was in progress.
       {"empty first field",

@@ -5,7 +5,7 @@ BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all build demo test test-asan bench fuzz install uninstall deb clean
+.PHONY: all build demo test test-asan bench bench-micro fuzz install uninstall deb clean
 
 all: build
 
@@ -34,8 +34,13 @@ uninstall:
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
-# The benchmarks get their own tree so that the test build stays as it is.
+# Whole-process benchmarks against iconv, uconv and OpenCC (installs them when
+# missing); results in bench/results/ and the README.
 bench:
+	JOBS=$(JOBS) sh bench/run.sh $(abspath $(BUILD))
+
+# The in-process benchmarks get their own tree so that the test build stays as it is.
+bench-micro:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DWENKIT_TESTS=OFF -DWENKIT_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@set -e; for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Whole-process benchmarks of the built wenkit against iconv, ICU's uconv and OpenCC.
 
-    bench/whole_process.py --wenkit build/wenkit --corpus DIR --out DIR [--runs N] [--quick]
+    bench/whole_process.py --wenkit build/wenkit --corpus DIR --out DIR
+                           [--runs N] [--quick] [--readme README.md]
 
 DIR (from bench/make_corpus.sh) holds the corpus in several encodings:
   simp.utf8  trad.utf8  simp.gbk  trad.big5  (simplified / traditional text)
@@ -9,12 +10,15 @@ DIR (from bench/make_corpus.sh) holds the corpus in several encodings:
 Each case runs its commands as whole processes, alternating between wenkit and
 its peers in one loop, after one warm-up run each. It reports the median
 wall time, the spread (min..max), MB/s of input, the ratio to each peer, and
-the peak resident memory of the process tree (the largest child, from
-wait4's rusage). Results go to OUT/results.md, OUT/results.tsv and, when
-gnuplot is there, OUT/throughput.png.
+the peak resident memory (the largest process of the command, from wait4's
+rusage). Results go to OUT/results.md, OUT/results.tsv and, when gnuplot is
+there, OUT/throughput.png; with --readme the README's results section (between
+its two bench-results markers) is replaced by OUT/results.md.
 """
 import argparse
+import datetime
 import os
+import platform
 import shutil
 import statistics
 import subprocess
@@ -22,27 +26,34 @@ import sys
 import tempfile
 import time
 
+README_BEGIN = "<!-- bench-results:begin -->"
+README_END = "<!-- bench-results:end -->"
+
 
 def run_once(cmd, cwd):
-    """Runs a shell command; returns (seconds, peak RSS in bytes)."""
+    """Runs a shell command; returns (seconds, peak RSS in bytes).
+
+    The peak comes from GNU time, the largest process of the command: a child
+    forked by this script would start with the script's own resident memory.
+    """
+    peak_file = os.path.join(cwd, ".peak")
     start = time.perf_counter()
-    proc = subprocess.Popen(["/bin/sh", "-c", cmd], cwd=cwd,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, "/bin/sh", "-c", cmd],
+                          cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise RuntimeError(f"command failed: {cmd}\n{err}")
-    return elapsed, usage.ru_maxrss * 1024
+    if proc.returncode != 0:
+        raise RuntimeError(f"command failed: {cmd}\n{proc.stderr.decode(errors='replace')}")
+    with open(peak_file) as f:
+        return elapsed, int(f.read().split()[-1]) * 1024
 
 
-def measure(commands, runs, cwd):
+def measure(commands, runs, cwd, warmup=True):
     """commands: list of (label, shell command). Alternates them; returns stats."""
     times = {label: [] for label, _ in commands}
     peak = {label: 0 for label, _ in commands}
-    for label, cmd in commands:  # warm-up: page cache, index files
-        run_once(cmd, cwd)
+    if warmup:
+        for label, cmd in commands:  # page cache, index files
+            run_once(cmd, cwd)
     for _ in range(runs):
         for label, cmd in commands:
             t, rss = run_once(cmd, cwd)
@@ -57,29 +68,75 @@ def fmt_mb(n):
 
 class Report:
     def __init__(self):
-        self.rows = []  # (case, tool, size, median, lo, hi, rss, ratio_text)
+        self.rows = []  # (case, tool, size, median, lo, hi, rss, ratio)
+        self.checks = []  # (target, measured, met)
 
     def add_case(self, case, size, stats, target="wenkit"):
         mine = stats[target][0]
         for label, (med, lo, hi, rss) in stats.items():
-            ratio = "" if label == target else f"{med / mine:.1f}x"
+            ratio = None if label == target else med / mine
             self.rows.append((case, label, size, med, lo, hi, rss, ratio))
-            print(f"{case:42s} {label:28s} {size / 1e6 / med:9.1f} MB/s  "
+            note = f"wenkit is {ratio:.2f}x as fast" if ratio else ""
+            print(f"{case:42s} {label:24s} {size / 1e6 / med:9.1f} MB/s  "
                   f"median {med * 1000:9.1f} ms [{lo * 1000:.1f}..{hi * 1000:.1f}]  "
-                  f"peak {fmt_mb(rss)} MB  {('wenkit is ' + ratio + ' faster') if ratio else ''}",
+                  f"peak {fmt_mb(rss)} MB ({rss / max(size, 1):.2f}x input)  {note}",
                   flush=True)
+        return stats
 
-    def write(self, out):
+    def check(self, target, measured, met):
+        self.checks.append((target, measured, met))
+        print(f"target: {target}: {measured} -> {'met' if met else 'NOT met'}", flush=True)
+
+    def write(self, out, header):
         with open(os.path.join(out, "results.tsv"), "w") as f:
             f.write("case\ttool\tinput_bytes\tmedian_s\tmin_s\tmax_s\tpeak_rss_bytes\n")
             for case, tool, size, med, lo, hi, rss, _ in self.rows:
                 f.write(f"{case}\t{tool}\t{size}\t{med:.6f}\t{lo:.6f}\t{hi:.6f}\t{rss}\n")
         with open(os.path.join(out, "results.md"), "w") as f:
-            f.write("| case | tool | input MB | MB/s | median ms (min..max) | peak MB | wenkit faster by |\n")
-            f.write("|---|---|---:|---:|---:|---:|---:|\n")
+            f.write(header)
+            f.write("\n| case | tool | input MB | MB/s | median ms (min..max) | peak MB "
+                    "| peak / input | wenkit faster by |\n")
+            f.write("|---|---|---:|---:|---:|---:|---:|---:|\n")
             for case, tool, size, med, lo, hi, rss, ratio in self.rows:
                 f.write(f"| {case} | {tool} | {fmt_mb(size)} | {size / 1e6 / med:.1f} | "
-                        f"{med * 1000:.1f} ({lo * 1000:.1f}..{hi * 1000:.1f}) | {fmt_mb(rss)} | {ratio} |\n")
+                        f"{med * 1000:.1f} ({lo * 1000:.1f}..{hi * 1000:.1f}) | {fmt_mb(rss)} | "
+                        f"{rss / max(size, 1):.2f} | {f'{ratio:.2f}x' if ratio else ''} |\n")
+            f.write("\n| target | measured | met |\n|---|---|---|\n")
+            for target, measured, met in self.checks:
+                f.write(f"| {target} | {measured} | {'yes' if met else '**no**'} |\n")
+            f.write("\n![Whole-process throughput](throughput.png)\n")
+
+
+def machine_header(command):
+    cpu = platform.processor() or "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    mem = ""
+    try:
+        with open("/proc/meminfo") as f:
+            kb = int(f.readline().split()[1])
+            mem = f"{kb / 1024 / 1024:.1f} GiB"
+    except (OSError, ValueError, IndexError):
+        pass
+    load = os.getloadavg()
+    when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    peers = []
+    for tool, args in (("iconv", ["--version"]), ("uconv", ["--version"]),
+                       ("opencc", ["--version"])):
+        try:
+            text = subprocess.run([tool] + args, capture_output=True, text=True).stdout
+            peers.append(f"{tool}: {text.strip().splitlines()[0] if text.strip() else '?'}")
+        except OSError:
+            peers.append(f"{tool}: missing")
+    return (f"Measured {when} on {cpu}, {os.cpu_count()} CPUs (`nproc`), {mem} memory, "
+            f"load average {load[0]:.1f} at the start, with `{command}`.\n"
+            f"Peers: {'; '.join(peers)}.\n")
 
 
 def plot(out, report):
@@ -88,13 +145,13 @@ def plot(out, report):
     data = os.path.join(out, "plot.dat")
     with open(data, "w") as f:
         for case, tool, size, med, *_ in report.rows:
-            if case.startswith("scale") or case.startswith("startup") or case.startswith("batch"):
+            if case.startswith(("scale", "startup", "batch", "memory")):
                 continue
-            f.write(f'"{case}\\n{tool}" {size / 1e6 / med:.1f}\n')
+            f.write(f'"{case}\\n{tool}" {size / 1e6 / med:.1f} {0 if tool == "wenkit" else 1}\n')
     script = f"""
 set terminal pngcairo size 1400,700 font ",9"
 set output "{os.path.join(out, 'throughput.png')}"
-set title "Whole-process throughput (MB/s of input, higher is better)"
+set title "Whole-process throughput (MB/s of input, higher is better; blue: wenkit, grey: peers)"
 set style fill solid 0.8
 set boxwidth 0.7
 set logscale y
@@ -102,9 +159,41 @@ set ylabel "MB/s (log scale)"
 set xtics rotate by -40 noenhanced
 set grid ytics
 unset key
-plot "{data}" using 0:2:xtic(1) with boxes lc rgb "#3b7dd8", "" using 0:2:(sprintf("%.0f",$2)) with labels offset 0,0.7
+plot "{data}" using 0:2:($3 == 0 ? 0x3b7dd8 : 0x999999):xtic(1) with boxes lc rgb variable, \\
+     "" using 0:2:(sprintf("%.0f",$2)) with labels offset 0,0.7
 """
     subprocess.run(["gnuplot"], input=script.encode(), check=False)
+    os.unlink(data)
+
+
+def update_readme(readme, results_md, png_rel):
+    with open(readme) as f:
+        text = f.read()
+    begin, end = text.find(README_BEGIN), text.find(README_END)
+    if begin < 0 or end < begin:
+        print(f"{readme}: no {README_BEGIN} ... {README_END} section; left as it is")
+        return
+    with open(results_md) as f:
+        body = f.read().replace("](throughput.png)", f"]({png_rel})")
+    text = text[: begin + len(README_BEGIN)] + "\n" + body + text[end:]
+    with open(readme, "w") as f:
+        f.write(text)
+
+
+def write_sized(path, base, size):
+    """path: base repeated up to size bytes, cut on a character boundary."""
+    with open(base, "rb") as f:
+        data = f.read()
+    with open(path, "wb") as out:
+        left = size
+        while left >= len(data):
+            out.write(data)
+            left -= len(data)
+        cut = i = 0
+        while i <= left and i < len(data):
+            cut = i
+            i += 1 if data[i] < 0x81 else 2
+        out.write(data[:cut])
 
 
 def main():
@@ -114,11 +203,28 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--quick", action="store_true", help="skip the 1 GB and 10,000-file cases")
+    ap.add_argument("--readme", help="README to put the results into")
+    ap.add_argument("--command", default="make bench", help="the command named in the results")
     args = ap.parse_args()
     wenkit = os.path.abspath(args.wenkit)
     corpus = os.path.abspath(args.corpus)
     os.makedirs(args.out, exist_ok=True)
+    header = machine_header(args.command)
+    print(header, flush=True)
     work = tempfile.mkdtemp(prefix="wenkit-bench-")
+    try:
+        report = run_cases(args, wenkit, corpus, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    report.write(args.out, header)
+    plot(args.out, report)
+    if args.readme:
+        png = os.path.relpath(os.path.join(args.out, "throughput.png"),
+                              os.path.dirname(os.path.abspath(args.readme)))
+        update_readme(args.readme, os.path.join(args.out, "results.md"), png)
+
+
+def run_cases(args, wenkit, corpus, work):
     # A private program folder: the index files are built by the warm-up run.
     prog = os.path.join(work, "prog")
     os.makedirs(prog)
@@ -131,80 +237,112 @@ def main():
     c = lambda name: os.path.join(corpus, name)
     report = Report()
 
-    def case(name, src, commands):
-        size = os.path.getsize(src)
-        report.add_case(name, size, measure(commands, args.runs, work))
+    def case(name, src, commands, runs=args.runs):
+        return report.add_case(name, os.path.getsize(src), measure(commands, runs, work))
+
+    def ratio(stats, peer):
+        return stats[peer][0] / stats["wenkit"][0]
+
+    def at_least(name, stats, peer, times):
+        r = ratio(stats, peer)
+        report.check(f"{name}: at least {times}x the throughput of {peer}", f"{r:.2f}x", r >= times)
 
     s2t = "opencc -c s2t.json"
     t2s = "opencc -c t2s.json"
-    case("UTF8->UTF8 Traditional", c("simp.utf8"), [
+    st = case("UTF8->UTF8 Traditional", c("simp.utf8"), [
         ("wenkit", f"{wk} /q /i:UTF8 /o:UTF8 /f:T {c('simp.utf8')} out.txt"),
         ("opencc s2t", f"{s2t} -i {c('simp.utf8')} -o out.txt")])
-    case("UTF8->UTF8 Simplified", c("trad.utf8"), [
+    at_least("UTF8->UTF8 Traditional", st, "opencc s2t", 20)
+    st = case("UTF8->UTF8 Simplified", c("trad.utf8"), [
         ("wenkit", f"{wk} /q /i:UTF8 /o:UTF8 /f:S {c('trad.utf8')} out.txt"),
         ("opencc t2s", f"{t2s} -i {c('trad.utf8')} -o out.txt")])
-    case("GBK->BIG5 Traditional", c("simp.gbk"), [
+    at_least("UTF8->UTF8 Simplified", st, "opencc t2s", 20)
+    st = case("GBK->BIG5 Traditional", c("simp.gbk"), [
         ("wenkit", f"{wk} /q /i:GBK /o:BIG5 /f:T {c('simp.gbk')} out.txt"),
-        ("iconv|opencc|iconv", f"iconv -f GBK -t UTF-8 {c('simp.gbk')} | {s2t} | iconv -c -f UTF-8 -t BIG5 > out.txt")])
-    case("GBK->UTF8 Default", c("simp.gbk"), [
+        ("iconv|opencc|iconv", f"iconv -f GBK -t UTF-8 {c('simp.gbk')} | {s2t} | "
+                               f"iconv -c -f UTF-8 -t BIG5 > out.txt")])
+    at_least("GBK->BIG5 Traditional", st, "iconv|opencc|iconv", 20)
+    st = case("GBK->UTF8 Default", c("simp.gbk"), [
         ("wenkit", f"{wk} /q /i:GBK /o:UTF8 /f:D {c('simp.gbk')} out.txt"),
         ("iconv CP936", f"iconv -f CP936 -t UTF-8 {c('simp.gbk')} > out.txt"),
         ("uconv windows-936-2000", f"uconv -f windows-936-2000 -t utf-8 {c('simp.gbk')} > out.txt")])
-    case("BIG5->UTF16LE Default", c("trad.big5"), [
+    at_least("GBK->UTF8 Default", st, "iconv CP936", 2)
+    at_least("GBK->UTF8 Default", st, "uconv windows-936-2000", 1)
+    st = case("BIG5->UTF16LE Default", c("trad.big5"), [
         ("wenkit", f"{wk} /q /i:BIG5 /o:ULE /f:D {c('trad.big5')} out.txt"),
         ("iconv BIG5", f"iconv -f BIG5 -t UTF-16LE {c('trad.big5')} > out.txt")])
+    at_least("BIG5->UTF16LE Default", st, "iconv BIG5", 2)
 
     # Start-up: a 1 KB file with the Traditional face (index files current).
     small = os.path.join(work, "small.gbk")
-    with open(c("simp.gbk"), "rb") as f:
-        head = f.read(1100)
-    cut = i = 0
-    while i <= 1024:  # cut on a character boundary
-        cut = i
-        i += 1 if head[i] < 0x81 else 2
-    with open(small, "wb") as f:
-        f.write(head[:cut])
-    report.add_case("startup 1 KB GBK->BIG5 Traditional", os.path.getsize(small), measure([
+    write_sized(small, c("simp.gbk"), 1024)
+    st = report.add_case("startup 1 KB GBK->BIG5 Traditional", os.path.getsize(small), measure([
         ("wenkit", f"{wk} /q /i:GBK /o:BIG5 /f:T {small} out.txt"),
-        ("iconv GBK->BIG5", f"iconv -c -f GBK -t BIG5 {small} > out.txt")], max(args.runs, 20), work))
+        ("iconv GBK->BIG5", f"iconv -c -f GBK -t BIG5 {small} > out.txt")], max(args.runs, 30), work))
+    slower = 1 / ratio(st, "iconv GBK->BIG5")
+    report.check("start-up: 1 KB with the Traditional face at most 3x iconv's time",
+                 f"{slower:.2f}x iconv's time", slower <= 3)
 
     # Scale: GBK->UTF8 with detection (no /i:) at growing sizes.
     sizes = [1, 10, 100] + ([] if args.quick else [1000])
-    base = c("simp.gbk")
+    per_mb = []
     for mb in sizes:
         big = os.path.join(work, f"scale{mb}.gbk")
-        with open(big, "wb") as out, open(base, "rb") as f:
-            data = f.read()
-            need = mb * 1000 * 1000
-            while out.tell() < need:
-                out.write(data[: need - out.tell()] if need - out.tell() < len(data) else data)
-        case(f"scale {mb} MB GBK->UTF8 detect+convert", big, [
+        write_sized(big, c("simp.gbk"), mb * 1000 * 1000)
+        st = case(f"scale {mb} MB GBK->UTF8 detect+convert", big, [
             ("wenkit", f"{wk} /q /o:UTF8 {big} out.txt"),
-            ("iconv CP936", f"iconv -f CP936 -t UTF-8 {big} > out.txt")])
+            ("iconv CP936", f"iconv -f CP936 -t UTF-8 {big} > out.txt")],
+            runs=args.runs if mb < 1000 else max(1, args.runs // 2))
+        per_mb.append((mb, st["wenkit"][0] / mb, st["wenkit"][3] / (mb * 1e6)))
+        if mb == sizes[-1]:
+            at_least(f"scale {mb} MB GBK->UTF8 detect+convert", st, "iconv CP936", 2)
         os.unlink(big)
+    # The 1 MB case is mostly start-up; linear cost shows from 10 MB on.
+    growth = per_mb[-1][1] / per_mb[1][1]
+    report.check(f"scale: time per MB at {per_mb[-1][0]} MB at most 1.5x that at 10 MB",
+                 ", ".join(f"{mb} MB: {t * 1000:.2f} ms/MB, peak {m:.2f}x input"
+                           for mb, t, m in per_mb), growth <= 1.5)
+
+    # Peak memory on a large input, one run each: the general path with a
+    # typeface conversion and a direct path.
+    mem_mb = 100 if args.quick else 1000
+    big = os.path.join(work, f"memory{mem_mb}.gbk")
+    write_sized(big, c("simp.gbk"), mem_mb * 1000 * 1000)
+    for name, cmd, bound in (
+            (f"memory {mem_mb} MB GBK->UTF8 Traditional (general path)",
+             f"{wk} /q /i:GBK /o:UTF8 /f:T {big} out.txt", 6),
+            (f"memory {mem_mb} MB GBK->BIG5 Traditional (direct path)",
+             f"{wk} /q /i:GBK /o:BIG5 /f:T {big} out.txt", 3)):
+        st = report.add_case(name, os.path.getsize(big),
+                             measure([("wenkit", cmd)], 1, work, warmup=False))
+        times = st["wenkit"][3] / os.path.getsize(big)
+        report.check(f"{name}: peak memory at most {bound}x the input", f"{times:.2f}x",
+                     times <= bound)
+    os.unlink(big)
 
     if not args.quick:
         batch = os.path.join(work, "batch")
         os.makedirs(batch)
-        with open(base, "rb") as f:
+        with open(c("simp.gbk"), "rb") as f:
             data = f.read(200000)
         for i in range(10000):
             chunk = data[(i * 17) % 100000:][:2000]
-            if chunk and chunk[-1] >= 0x81:
-                chunk = chunk[:-1]
+            cut = k = 0
+            while k < len(chunk):  # whole characters only
+                cut = k
+                k += 1 if chunk[k] < 0x81 else 2
             with open(os.path.join(batch, f"f{i:05d}.txt"), "wb") as f:
-                f.write(chunk)
+                f.write(chunk[:cut])
         total = sum(os.path.getsize(os.path.join(batch, n)) for n in os.listdir(batch))
         os.makedirs(os.path.join(work, "bout"), exist_ok=True)
         stats = measure([
             ("wenkit", f"{wk} /q /i:GBK /o:UTF8 '{batch}/*.txt' 'bout/*.utf'"),
-            ("iconv shell loop", f"for f in {batch}/*.txt; do iconv -f CP936 -t UTF-8 \"$f\" > bout/$(basename \"$f\" .txt).utf; done")],
+            ("iconv shell loop", f"for f in {batch}/*.txt; do n=${{f##*/}}; "
+                                 f"iconv -f CP936 -t UTF-8 \"$f\" > bout/${{n%.txt}}.utf; done")],
             max(1, args.runs // 2), work)
         report.add_case("batch 10,000 files GBK->UTF8", total, stats)
-
-    report.write(args.out)
-    plot(args.out, report)
-    shutil.rmtree(work, ignore_errors=True)
+        at_least("batch 10,000 files GBK->UTF8", stats, "iconv shell loop", 5)
+    return report
 
 
 if __name__ == "__main__":

@@ -4,12 +4,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "cli/RunOptions.h"
 #include "convert/HtmlCharset.h"
 #include "convert/NumericReferences.h"
+#include "convert/TextPieces.h"
 #include "convert/Typeface.h"
 #include "convert/UnicodeCodec.h"
 #include "convert/constant.h"
@@ -90,6 +92,11 @@ std::string EncodedUtf8(const std::u16string& text, bool withMark) {
   return out;
 }
 
+// GBK has no hyphenation point; the full-width full stop stands in.
+void ReplaceHyphenationPoints(std::span<char16_t> text) {
+  std::replace(text.begin(), text.end(), u'\x2027', u'\xFF0E');
+}
+
 // Typeface step and encoding by the output code; the text is used up.
 std::string EncodeOutput(std::u16string& text, CodeKind codeOut, Face face) {
   const bool convertFace = face == Traditional || face == Simplified;
@@ -110,14 +117,56 @@ std::string EncodeOutput(std::u16string& text, CodeKind codeOut, Face face) {
       return Utf16ToCodePage(text, kBig5CodePage);
     default:
       if (convertFace) ConvertFace(text, face);
-      // GBK has no hyphenation point; the full-width full stop stands in.
-      std::replace(text.begin(), text.end(), u'\x2027', u'\xFF0E');
+      ReplaceHyphenationPoints(text);
       return Utf16ToCodePage(text, kGbkCodePage);
   }
 }
 
+bool IsGbkOutput(CodeKind codeOut) {
+  return !IsUnicodeCode(codeOut) && codeOut != BIG5;
+}
+
+std::string_view MarkOf(CodeKind codeOut) {
+  if (codeOut == ULE) return MarkULE;
+  if (codeOut == UBE) return MarkUBE;
+  if (codeOut == UTF8 && RunOptions.AddBOMtoUTF8) return MarkUTF8;
+  return {};
+}
+
+// The general path when the text needs no step that sees all of it at once
+// (meta tags, references, the default Big5 encoding): the text goes from
+// the input to the output a piece at a time, never whole in UTF-16. False,
+// with the stream untouched, when the typeface step needs the whole text.
+bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face) {
+  std::string out;
+  const std::string_view mark = MarkOf(codeOut);
+  // Only the pages written are taken from the system, so the bound costs nothing.
+  out.reserve(mark.size() + EncodedSizeBound(stream.Size(), codeIn, codeOut));
+  out.append(mark);
+  PieceEncoder encoder(codeOut, out);
+  const bool gbkOutput = IsGbkOutput(codeOut);
+  auto sink = [&](std::span<char16_t> units) {
+    if (gbkOutput) ReplaceHyphenationPoints(units);
+    encoder.Write(std::u16string_view(units.data(), units.size()));
+  };
+  PieceDecoder input(stream.Bytes(), codeIn);
+  if (face == Traditional || face == Simplified) {
+    if (!ConvertFacePieces(input, face, [&] { stream.Take(); }, sink)) return false;
+  } else {
+    for (std::span<char16_t> piece = input.Next(); !piece.empty(); piece = input.Next()) {
+      sink(piece);
+    }
+  }
+  encoder.Finish();
+  stream.Assign(std::move(out));
+  return true;
+}
+
 void ConvertGeneral(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
                     bool htmlFlag) {
+  const bool wholeTextSteps =
+      htmlFlag || RunOptions.DecodeNcr || (codeOut == BIG5 && face != Traditional);
+  if (!wholeTextSteps && ConvertInPieces(stream, codeIn, codeOut, face)) return;
   std::u16string text = DecodeInput(stream, codeIn);
   if (htmlFlag) RewriteMetaCharset(text, HtmlCharsetName(codeOut));
   if (RunOptions.DecodeNcr) text = DecodeNumericReferences(text);

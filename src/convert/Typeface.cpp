@@ -1,6 +1,7 @@
 #include "convert/Typeface.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -69,7 +70,118 @@ char16_t Big5Counterpart(char16_t unit) {
   return back.empty() ? kDefaultChar : back[0];
 }
 
+// What the first round trip and the gap handling make of one unit, in the
+// bytes of the second code page; the round trip of a whole text is that of
+// its units one after the other, as long as each gives exactly one unit.
+struct RoundTripCode {
+  uint8_t Bytes[2];
+  uint8_t Length;
+  uint8_t Flags;
+};
+constexpr uint8_t kKnown = 1, kSaved = 2, kNotOneUnit = 4;
+
+// The codes of one face for the current code tables, worked out as units turn up.
+class RoundTripCodes {
+ public:
+  explicit RoundTripCodes(Face face)
+      : traditional_(face == Traditional),
+        firstCodePage_(traditional_ ? kGbkCodePage : kBig5CodePage),
+        secondCodePage_(traditional_ ? kBig5CodePage : kGbkCodePage),
+        direction_(traditional_ ? GbkToBig5 : Big5ToGbk) {}
+
+  // Forgets the codes of code tables loaded before the current ones.
+  void Refresh() {
+    if (version_ == CodeTablesVersion()) return;
+    codes_.assign(65536, RoundTripCode{});
+    version_ = CodeTablesVersion();
+  }
+
+  const RoundTripCode& For(char16_t unit) {
+    RoundTripCode& code = codes_[unit];
+    if (!(code.Flags & kKnown)) code = Compute(unit);
+    return code;
+  }
+
+ private:
+  RoundTripCode Compute(char16_t unit) const {
+    uint8_t bytes[2];
+    const size_t length = CodePageEncode(&unit, 1, bytes, firstCodePage_);
+    TranslateDbcs(reinterpret_cast<char*>(bytes), length, direction_);
+    char16_t back[2];
+    RoundTripCode code{{0, 0}, 0, kKnown};
+    if (CodePageDecode(bytes, length, back, secondCodePage_) != 1) {
+      code.Flags |= kNotOneUnit;
+      return code;
+    }
+    char16_t t = back[0];
+    if (traditional_) {
+      if (t == kWhiteSquare || (t == kDefaultChar && unit != kDefaultChar) || unit == FaceMarker) {
+        t = FaceMarker;
+        code.Flags |= kSaved;
+      }
+    } else if (t == kWhiteSquare || t == kDefaultChar) {
+      t = unit;
+    }
+    code.Length = static_cast<uint8_t>(CodePageEncode(&t, 1, code.Bytes, secondCodePage_));
+    return code;
+  }
+
+  bool traditional_;
+  int firstCodePage_;
+  int secondCodePage_;
+  TableDirection direction_;
+  uint64_t version_ = ~uint64_t{0};
+  std::vector<RoundTripCode> codes_;
+};
+
 }  // namespace
+
+bool ConvertFacePieces(PieceDecoder& input, Face face, const std::function<void()>& releaseInput,
+                       const std::function<void(std::span<char16_t>)>& sink) {
+  static RoundTripCodes traditionalCodes(Traditional), simplifiedCodes(Simplified);
+  const bool traditional = face == Traditional;
+  RoundTripCodes& codes = traditional ? traditionalCodes : simplifiedCodes;
+  codes.Refresh();
+
+  // First round trip and gaps, straight into the second code page's bytes.
+  std::string bytes;
+  std::u16string saved;
+  for (std::span<char16_t> piece = input.Next(); !piece.empty(); piece = input.Next()) {
+    size_t size = bytes.size();
+    bytes.resize(size + 2 * piece.size());
+    auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+    for (const char16_t unit : piece) {
+      const RoundTripCode& code = codes.For(unit);
+      if (code.Flags & (kSaved | kNotOneUnit)) {
+        if (code.Flags & kNotOneUnit) return false;
+        saved.push_back(unit);
+      }
+      // Both bytes are stored; a one-byte code leaves the second to be overwritten.
+      out[size] = code.Bytes[0];
+      out[size + 1] = code.Bytes[1];
+      size += code.Length;
+    }
+    bytes.resize(size);
+  }
+  releaseInput();
+
+  // Second round trip: the phrase pass, then back to units with the markers
+  // replaced by the saved units in order.
+  const TableDirection direction = traditional ? GbkToBig5 : Big5ToGbk;
+  MemoryStream work;
+  work.Assign(std::move(bytes));
+  FixPhrases(work, direction);
+  PieceDecoder result(work.Bytes(), traditional ? BIG5 : GBK);
+  size_t next = 0;
+  for (std::span<char16_t> piece = result.Next(); !piece.empty(); piece = result.Next()) {
+    for (char16_t* p = piece.data(); next < saved.size() && p != piece.data() + piece.size();) {
+      p = std::find(p, piece.data() + piece.size(), FaceMarker);
+      if (p != piece.data() + piece.size()) *p++ = saved[next++];
+    }
+    sink(piece);
+  }
+  return true;
+}
 
 void ConvertFace(std::u16string& text, Face face) {
   const bool traditional = face == Traditional;

@@ -1,8 +1,11 @@
 #pragma once
 // Typeface conversion of UTF-16 text through the code pages and the tables.
+#include <functional>
+#include <span>
 #include <string>
 
 #include "cli/constant.h"
+#include "convert/TextPieces.h"
 
 namespace wenkit {
 
@@ -12,6 +15,15 @@ inline constexpr char16_t FaceMarker = u'\x1F';
 
 // Face is Traditional or Simplified; changes the text in place.
 void ConvertFace(std::u16string& text, Face face);
+// ConvertFace over the whole text that input gives, without holding it as
+// UTF-16: the result goes to sink piece by piece, in order, and
+// releaseInput is called once the input's bytes are no longer read. Returns
+// false, having called neither, when the code tables hold a code whose round
+// trip does not give exactly one unit; ConvertFace on the whole text is then
+// the way.
+bool ConvertFacePieces(PieceDecoder& input, Face face, const std::function<void()>& releaseInput,
+                       const std::function<void(std::span<char16_t>)>& sink);
+
 // Big5 bytes of the text for BIG5 output with a face other than Traditional.
 std::string EncodeBig5Default(const std::u16string& text);
 

@@ -56,13 +56,12 @@ bool HasMark(const std::string& bytes, std::string_view mark) {
   return std::string_view(bytes).substr(0, mark.size()) == mark;
 }
 
-}  // namespace
-
-size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out) {
-  char16_t* const start = out;
-  const uint8_t* p = bytes;
-  const uint8_t* const end = bytes + count;
-  while (p < end) {
+// Decodes while more than keep bytes are left; returns the position of what
+// is left. With keep 3 or more every sequence it starts is complete.
+const uint8_t* DecodeUtf8(const uint8_t* p, const uint8_t* const end, size_t keep,
+                          char16_t*& outRef) {
+  char16_t* out = outRef;
+  while (static_cast<size_t>(end - p) > keep) {
     if (end - p >= 12) {
       // Chinese text is mostly three-byte sequences led by E0..EF; four of
       // them take one test. Only the lead decides the length.
@@ -111,7 +110,22 @@ size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out) {
       p += 3;
     }
   }
+  outRef = out;
+  return p;
+}
+
+}  // namespace
+
+size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out) {
+  char16_t* const start = out;
+  DecodeUtf8(bytes, bytes + count, 0, out);
   return static_cast<size_t>(out - start) * 2;
+}
+
+size_t Utf8DecodePiece(const uint8_t* bytes, size_t count, char16_t* out, size_t& consumed) {
+  char16_t* const start = out;
+  consumed = static_cast<size_t>(DecodeUtf8(bytes, bytes + count, 3, out) - bytes);
+  return static_cast<size_t>(out - start);
 }
 
 size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out) {

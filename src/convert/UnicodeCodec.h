@@ -16,6 +16,10 @@ namespace wenkit {
 // and overlong forms are accepted; a well-formed four-byte sequence gives the
 // surrogate pair of its code point; a sequence cut off by the end is dropped.
 size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out);
+// Decodes the beginning of a longer text, for decoding it piece by piece: the
+// last three bytes or fewer, which may belong to a sequence the next piece
+// ends, are left over. Returns the units written; consumed gets the bytes used.
+size_t Utf8DecodePiece(const uint8_t* bytes, size_t count, char16_t* out, size_t& consumed);
 // Encodes sizeInBytes / 2 units into out (room for 3 bytes per unit); returns
 // the number of bytes written. U+0000 and lone surrogates take three bytes; a
 // surrogate pair takes four.

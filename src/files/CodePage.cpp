@@ -125,11 +125,13 @@ bool IsValidCodePage(int codePage) {
   return name != nullptr && HasResource(name) && ResourceBytes(name).size() == kResourceSize;
 }
 
-size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage) {
-  const uint16_t* const decode = TablesFor(codePage).decode;
-  char16_t* const start = out;
-  const uint8_t* p = bytes;
-  const uint8_t* const end = bytes + count;
+namespace {
+
+// Decodes while two bytes or more are left, so that each step sees the byte
+// after a possible lead; returns the position of what is left.
+const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, char16_t*& outRef,
+                           const uint16_t* const decode) {
+  char16_t* out = outRef;
   // Branches rather than a length from the table: the next position is then
   // predicted instead of waiting for the table load.
   while (end - p >= 2) {
@@ -158,8 +160,26 @@ size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int cod
       ++p;
     }
   }
+  outRef = out;
+  return p;
+}
+
+}  // namespace
+
+size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage) {
+  const uint16_t* const decode = TablesFor(codePage).decode;
+  char16_t* const start = out;
+  const uint8_t* const end = bytes + count;
+  const uint8_t* p = DecodePairs(bytes, end, out, decode);
   // The last byte alone: the zero second byte is no trail.
   if (p < end) *out++ = decode[p[0]];
+  return static_cast<size_t>(out - start);
+}
+
+size_t CodePageDecodePiece(const uint8_t* bytes, size_t count, char16_t* out, int codePage,
+                           size_t& consumed) {
+  char16_t* const start = out;
+  consumed = static_cast<size_t>(DecodePairs(bytes, bytes + count, out, TablesFor(codePage).decode) - bytes);
   return static_cast<size_t>(out - start);
 }
 

@@ -21,6 +21,11 @@ std::string Utf16ToCodePage(std::u16string_view text, int codePage);
 // byte, encoding needs room for two bytes per unit; both return the count
 // written.
 size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage);
+// Decodes the beginning of a longer text, for decoding it piece by piece: a
+// last byte, which may pair with the next piece's first, is left over.
+// Returns the units written; consumed gets the number of bytes used.
+size_t CodePageDecodePiece(const uint8_t* bytes, size_t count, char16_t* out, int codePage,
+                           size_t& consumed);
 size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int codePage);
 
 }  // namespace wenkit

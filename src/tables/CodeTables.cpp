@@ -20,6 +20,8 @@ constexpr uint16_t kBig5Last = 0xF9FE;
 constexpr uint16_t kBig5WhiteSquare = 0xA1BC;
 constexpr uint16_t kGbkWhiteSquare = 0xA1F5;
 
+uint64_t tablesVersion = 0;
+
 uint16_t CodeAt(std::string_view line, size_t offset) {
   return static_cast<uint16_t>(static_cast<unsigned char>(line[offset]) << 8 |
                                static_cast<unsigned char>(line[offset + 1]));
@@ -56,7 +58,10 @@ inline void StorePair(unsigned char* at, uint16_t code) {
 
 void LoadCodeTables() { LoadCodeTablesFrom(ResourceBytes("STRTBL")); }
 
+uint64_t CodeTablesVersion() { return tablesVersion; }
+
 void LoadCodeTablesFrom(std::string_view strtbl) {
+  ++tablesVersion;
   GbkToBig5Table.fill(kBig5WhiteSquare);
   Big5ToGbkTable.fill(kGbkWhiteSquare);
   int lineNumber = 0;

@@ -22,6 +22,9 @@ extern std::array<uint16_t, kBig5TableSize> Big5ToGbkTable;
 void LoadCodeTables();
 // The same from given STRTBL bytes (for tests and tools).
 void LoadCodeTablesFrom(std::string_view strtbl);
+// Changes with every load, so that what is derived from the tables can tell
+// that they were loaded anew.
+uint64_t CodeTablesVersion();
 
 // Converts the double-byte codes of the stream in place; size unchanged, position 0.
 void TranslateDbcsStream(MemoryStream& stream, TableDirection direction);

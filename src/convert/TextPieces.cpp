@@ -1,0 +1,137 @@
+#include "convert/TextPieces.h"
+
+#include <bit>
+#include <cstring>
+
+#include "convert/UnicodeCodec.h"
+#include "convert/constant.h"
+#include "files/CodePage.h"
+
+namespace wenkit {
+namespace {
+
+constexpr int kGbkCodePage = 936;
+constexpr int kBig5CodePage = 950;
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+size_t MarkSize(std::string_view bytes, CodeKind code) {
+  std::string_view mark;
+  if (code == ULE) mark = MarkULE;
+  if (code == UBE) mark = MarkUBE;
+  if (code == UTF8) mark = MarkUTF8;
+  return !mark.empty() && bytes.substr(0, mark.size()) == mark ? mark.size() : 0;
+}
+
+int CodePageOf(CodeKind code) { return code == BIG5 ? kBig5CodePage : kGbkCodePage; }
+
+}  // namespace
+
+PieceDecoder::PieceDecoder(std::string_view bytes, CodeKind code)
+    : bytes_(bytes), at_(MarkSize(bytes, code)), code_(code), buffer_(kPieceUnits, u'\0') {}
+
+std::span<char16_t> PieceDecoder::Next() {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes_.data()) + at_;
+  const size_t left = bytes_.size() - at_;
+  char16_t* out = buffer_.data();
+  size_t units = 0;
+  switch (code_) {
+    case ULE:
+    case UBE: {
+      // An odd last byte is no unit.
+      units = std::min(left / 2, kPieceUnits);
+      const int hi = code_ == UBE ? 0 : 1;
+      for (size_t i = 0; i < units; ++i) {
+        out[i] = static_cast<char16_t>(p[2 * i + hi] << 8 | p[2 * i + 1 - hi]);
+      }
+      at_ += 2 * units;
+      break;
+    }
+    case UTF8: {
+      // A piece never makes more units than it has bytes.
+      size_t consumed = 0;
+      units = Utf8DecodePiece(p, std::min(left, kPieceUnits), out, consumed);
+      if (consumed == 0) {  // the last bytes: the end of the text is known now
+        units = Utf8Decode(p, left, out) / 2;
+        consumed = left;
+      }
+      at_ += consumed;
+      break;
+    }
+    default: {
+      size_t consumed = 0;
+      units = CodePageDecodePiece(p, std::min(left, kPieceUnits), out, CodePageOf(code_), consumed);
+      if (consumed == 0) {
+        units = CodePageDecode(p, left, out, CodePageOf(code_));
+        consumed = left;
+      }
+      at_ += consumed;
+      break;
+    }
+  }
+  return {out, units};
+}
+
+void PieceEncoder::Write(std::u16string_view units) {
+  if (code_ != UTF8) {
+    Encode(units);
+    return;
+  }
+  if (holding_) {
+    holding_ = false;
+    const char16_t pair[2] = {held_, units.empty() ? u'\0' : units[0]};
+    const bool paired = !units.empty() && IsLowSurrogate(units[0]);
+    Encode(std::u16string_view(pair, paired ? 2 : 1));
+    if (paired) units.remove_prefix(1);
+  }
+  if (!units.empty() && IsHighSurrogate(units.back())) {
+    held_ = units.back();
+    holding_ = true;
+    units.remove_suffix(1);
+  }
+  Encode(units);
+}
+
+void PieceEncoder::Finish() {
+  if (!holding_) return;
+  holding_ = false;
+  Encode(std::u16string_view(&held_, 1));
+}
+
+void PieceEncoder::Encode(std::u16string_view units) {
+  const size_t size = out_.size();
+  const size_t n = units.size();
+  switch (code_) {
+    case ULE:
+    case UBE: {
+      out_.resize(size + 2 * n);
+      char* dest = out_.data() + size;
+      const int hi = code_ == UBE ? 0 : 1;
+      for (size_t i = 0; i < n; ++i) {
+        dest[2 * i + hi] = static_cast<char>(units[i] >> 8);
+        dest[2 * i + 1 - hi] = static_cast<char>(units[i] & 0xFF);
+      }
+      return;
+    }
+    case UTF8:
+      out_.resize(size + 3 * n);
+      out_.resize(size + Utf8Encode(units.data(), 2 * n,
+                                    reinterpret_cast<uint8_t*>(out_.data() + size)));
+      return;
+    default:
+      out_.resize(size + 2 * n);
+      out_.resize(size + CodePageEncode(units.data(), n,
+                                        reinterpret_cast<uint8_t*>(out_.data() + size),
+                                        CodePageOf(code_)));
+      return;
+  }
+}
+
+size_t EncodedSizeBound(size_t count, CodeKind codeIn, CodeKind code) {
+  // Every decoder makes at most one unit per byte, the UTF-16 ones one per two.
+  const size_t units = codeIn == ULE || codeIn == UBE ? count / 2 : count;
+  return (code == UTF8 ? 3 : 2) * units;
+}
+
+}  // namespace wenkit

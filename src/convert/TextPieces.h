@@ -1,0 +1,59 @@
+#pragma once
+// Decoding and encoding a whole file's text a piece at a time. A large file
+// then passes through UTF-16 in a buffer that stays in the cache, instead of
+// as a second whole copy of the file; the result is the same as decoding or
+// encoding the whole text at once.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/constant.h"
+
+namespace wenkit {
+
+// Units per piece: small enough for the cache, large enough that the loops
+// run long.
+inline constexpr size_t kPieceUnits = 16384;
+
+// The units of bytes in the given code, as DecodeUnicodeStream (a Unicode
+// code, its own mark dropped) or the code page (GBK, BIG5) would give them.
+class PieceDecoder {
+ public:
+  PieceDecoder(std::string_view bytes, CodeKind code);
+  // The next units, at most kPieceUnits of them; empty once all are given.
+  // They may be changed in place until the next call.
+  std::span<char16_t> Next();
+
+ private:
+  std::string_view bytes_;
+  size_t at_ = 0;
+  CodeKind code_;
+  std::u16string buffer_;
+};
+
+// Appends the units, encoded in the given code as the pipeline writes them
+// (no mark; GBK and BIG5 through the code page), to out.
+class PieceEncoder {
+ public:
+  PieceEncoder(CodeKind code, std::string& out) : code_(code), out_(out) {}
+  void Write(std::u16string_view units);
+  // Writes a unit held back for the next piece.
+  void Finish();
+
+ private:
+  void Encode(std::u16string_view units);
+
+  CodeKind code_;
+  std::string& out_;
+  // UTF-8 only: a high surrogate at the end of a piece, which the next piece
+  // may pair.
+  char16_t held_ = 0;
+  bool holding_ = false;
+};
+
+// Room enough to encode, in code, every unit that count input bytes in
+// codeIn can decode to.
+size_t EncodedSizeBound(size_t count, CodeKind codeIn, CodeKind code);
+
+}  // namespace wenkit

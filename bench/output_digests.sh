@@ -10,7 +10,7 @@ corpus=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for input in simp.utf8:UTF8 trad.utf8:UTF8 simp.gbk:GBK trad.big5:BIG5 \
-  poetry.ule.txt:ULE poetry.ube.txt:UBE; do
+  trad.ule:ULE simp.ube:UBE; do
   file=${input%%:*}
   code=${input#*:}
   for codeOut in ULE UBE UTF8 GBK BIG5; do

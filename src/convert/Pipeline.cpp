@@ -16,6 +16,7 @@
 #include "convert/UnicodeCodec.h"
 #include "convert/constant.h"
 #include "files/CodePage.h"
+#include "platform/MemoryAdvice.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
 
@@ -122,9 +123,7 @@ std::string EncodeOutput(std::u16string& text, CodeKind codeOut, Face face) {
   }
 }
 
-bool IsGbkOutput(CodeKind codeOut) {
-  return !IsUnicodeCode(codeOut) && codeOut != BIG5;
-}
+bool IsGbkOutput(CodeKind codeOut) { return !IsUnicodeCode(codeOut) && codeOut != BIG5; }
 
 std::string_view MarkOf(CodeKind codeOut) {
   if (codeOut == ULE) return MarkULE;
@@ -138,10 +137,12 @@ std::string_view MarkOf(CodeKind codeOut) {
 // the input to the output a piece at a time, never whole in UTF-16. False,
 // with the stream untouched, when the typeface step needs the whole text.
 bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face) {
+  PieceDecoder input(stream.Bytes(), codeIn);
   std::string out;
   const std::string_view mark = MarkOf(codeOut);
   // Only the pages written are taken from the system, so the bound costs nothing.
-  out.reserve(mark.size() + EncodedSizeBound(stream.Size(), codeIn, codeOut));
+  out.reserve(mark.size() + EncodedSizeBound(input.MaxUnits(), codeOut));
+  AdviseHugePages(out.data(), out.capacity());
   out.append(mark);
   PieceEncoder encoder(codeOut, out);
   const bool gbkOutput = IsGbkOutput(codeOut);
@@ -149,9 +150,10 @@ bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Fa
     if (gbkOutput) ReplaceHyphenationPoints(units);
     encoder.Write(std::u16string_view(units.data(), units.size()));
   };
-  PieceDecoder input(stream.Bytes(), codeIn);
   if (face == Traditional || face == Simplified) {
-    if (!ConvertFacePieces(input, face, [&] { stream.Take(); }, sink)) return false;
+    if (!ConvertFacePieces(
+            input, face, [&] { stream.Take(); }, sink))
+      return false;
   } else {
     for (std::span<char16_t> piece = input.Next(); !piece.empty(); piece = input.Next()) {
       sink(piece);

@@ -73,6 +73,12 @@ std::span<char16_t> PieceDecoder::Next() {
   return {out, units};
 }
 
+size_t PieceDecoder::MaxUnits() const {
+  // Every decoder makes at most one unit per byte, the UTF-16 ones one per two.
+  const size_t left = bytes_.size() - at_;
+  return code_ == ULE || code_ == UBE ? left / 2 : left;
+}
+
 void PieceEncoder::Write(std::u16string_view units) {
   if (code_ != UTF8) {
     Encode(units);
@@ -116,8 +122,8 @@ void PieceEncoder::Encode(std::u16string_view units) {
     }
     case UTF8:
       out_.resize(size + 3 * n);
-      out_.resize(size + Utf8Encode(units.data(), 2 * n,
-                                    reinterpret_cast<uint8_t*>(out_.data() + size)));
+      out_.resize(size +
+                  Utf8Encode(units.data(), 2 * n, reinterpret_cast<uint8_t*>(out_.data() + size)));
       return;
     default:
       out_.resize(size + 2 * n);
@@ -128,10 +134,6 @@ void PieceEncoder::Encode(std::u16string_view units) {
   }
 }
 
-size_t EncodedSizeBound(size_t count, CodeKind codeIn, CodeKind code) {
-  // Every decoder makes at most one unit per byte, the UTF-16 ones one per two.
-  const size_t units = codeIn == ULE || codeIn == UBE ? count / 2 : count;
-  return (code == UTF8 ? 3 : 2) * units;
-}
+size_t EncodedSizeBound(size_t units, CodeKind code) { return (code == UTF8 ? 3 : 2) * units; }
 
 }  // namespace wenkit

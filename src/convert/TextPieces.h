@@ -24,6 +24,8 @@ class PieceDecoder {
   // The next units, at most kPieceUnits of them; empty once all are given.
   // They may be changed in place until the next call.
   std::span<char16_t> Next();
+  // No more units than this are left to give.
+  size_t MaxUnits() const;
 
  private:
   std::string_view bytes_;
@@ -52,8 +54,7 @@ class PieceEncoder {
   bool holding_ = false;
 };
 
-// Room enough to encode, in code, every unit that count input bytes in
-// codeIn can decode to.
-size_t EncodedSizeBound(size_t count, CodeKind codeIn, CodeKind code);
+// Room enough to encode units units in code.
+size_t EncodedSizeBound(size_t units, CodeKind code);
 
 }  // namespace wenkit

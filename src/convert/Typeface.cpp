@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/CodePage.h"
+#include "platform/MemoryAdvice.h"
 #include "platform/MemoryStream.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
@@ -21,10 +22,9 @@ constexpr char16_t kDefaultChar = u'?';
 constexpr char16_t kWhiteSquare = u'\x25A1';
 
 // The first round trip and the encoding for the phrase pass go through the text
-// in pieces of this many units: the code pages treat every unit by itself, so
+// in pieces of kPieceUnits units: the code pages treat every unit by itself, so
 // pieces give exactly the bytes of the whole, while staying in cache and
 // sparing whole-text intermediates.
-constexpr size_t kPieceUnits = 16384;
 
 // Marks the characters the traditional round trip could not carry and saves
 // them in text order. A FaceMarker of the text itself is saved too, so every
@@ -145,6 +145,8 @@ bool ConvertFacePieces(PieceDecoder& input, Face face, const std::function<void(
 
   // First round trip and gaps, straight into the second code page's bytes.
   std::string bytes;
+  bytes.reserve(2 * input.MaxUnits());
+  AdviseHugePages(bytes.data(), bytes.capacity());
   std::u16string saved;
   for (std::span<char16_t> piece = input.Next(); !piece.empty(); piece = input.Next()) {
     size_t size = bytes.size();

@@ -107,13 +107,20 @@ uint64_t Load8(const uint8_t* p) {
 
 constexpr uint64_t kEach(uint8_t b) { return 0x0101010101010101ull * b; }
 
-bool HasZeroByte(uint64_t x) { return ((x - kEach(0x01)) & ~x & kEach(0x80)) != 0; }
+// The high bit of each byte of x that is not zero, exactly (no borrow
+// between bytes).
+uint64_t NonZeroBytes(uint64_t x) { return (((x & kEach(0x7F)) + kEach(0x7F)) | x) & kEach(0x80); }
 
-// True when all eight bytes lie in 0x81..0xFE: four lead/trail pairs, the
-// common case of Chinese text.
-bool AllHighPairs(uint64_t w) {
-  const uint64_t x = w ^ kEach(0x80);  // 0x01..0x7E for each byte wanted
-  return (x & kEach(0x80)) == 0 && !HasZeroByte(x) && !HasZeroByte(x ^ kEach(0x7F));
+// True when the eight bytes (the first in the low bits) are four lead/trail
+// pairs: leads 0x81..0xFE at the even places, bytes that can be trails at
+// the odd ones. The common case of Chinese text, in either code page.
+bool AllPairs(uint64_t w) {
+  const uint64_t v = w ^ kEach(0x80);  // 0x01..0x7E for a lead
+  const uint64_t leads = ~v & NonZeroBytes(v) & NonZeroBytes(v ^ kEach(0x7F));
+  const uint64_t trails =
+      NonZeroBytes(w & kEach(0xC0)) & NonZeroBytes(w ^ kEach(0x7F)) & NonZeroBytes(~w);
+  constexpr uint64_t kEven = 0x0080008000800080ull;
+  return ((leads & kEven) | (trails & ~kEven & kEach(0x80))) == kEach(0x80);
 }
 
 bool AllAscii4(const char16_t* p) { return (LoadNative8(p) & 0xFF80FF80FF80FF80ull) == 0; }
@@ -137,7 +144,7 @@ const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, char16_t*
   while (end - p >= 2) {
     if (end - p >= 8) {
       const uint64_t w = Load8(p);
-      if (AllHighPairs(w)) {
+      if (AllPairs(w)) {
         for (int k = 0; k < 4; ++k) out[k] = decode[(w >> 16 * k) & 0xFFFF];
         out += 4;
         p += 8;
@@ -179,7 +186,8 @@ size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int cod
 size_t CodePageDecodePiece(const uint8_t* bytes, size_t count, char16_t* out, int codePage,
                            size_t& consumed) {
   char16_t* const start = out;
-  consumed = static_cast<size_t>(DecodePairs(bytes, bytes + count, out, TablesFor(codePage).decode) - bytes);
+  consumed = static_cast<size_t>(
+      DecodePairs(bytes, bytes + count, out, TablesFor(codePage).decode) - bytes);
   return static_cast<size_t>(out - start);
 }
 

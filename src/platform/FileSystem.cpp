@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/MemoryAdvice.h"
 
 #ifdef __APPLE__
 #include <mach-o/dyld.h>
@@ -217,6 +218,7 @@ std::string ReadWholeFile(const std::string& path) {
   if (!S_ISREG(st.st_mode)) throw FOpenError(path);
   std::string data;
   data.reserve(static_cast<size_t>(st.st_size));
+  AdviseHugePages(data.data(), data.capacity());
   char chunk[65536];
   for (;;) {
     // Read straight into the buffer when its size is known; chunks otherwise.

@@ -84,10 +84,11 @@ void PieceEncoder::Write(std::u16string_view units) {
     Encode(units);
     return;
   }
+  if (units.empty()) return;  // a held unit waits for the next unit
   if (holding_) {
     holding_ = false;
-    const char16_t pair[2] = {held_, units.empty() ? u'\0' : units[0]};
-    const bool paired = !units.empty() && IsLowSurrogate(units[0]);
+    const char16_t pair[2] = {held_, units[0]};
+    const bool paired = IsLowSurrogate(units[0]);
     Encode(std::u16string_view(pair, paired ? 2 : 1));
     if (paired) units.remove_prefix(1);
   }

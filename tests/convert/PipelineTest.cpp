@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -8,7 +9,10 @@
 #include "cli/RunOptions.h"
 #include "convert/Pipeline.h"
 #include "convert/TinyTables.h"
+#include "convert/UnicodeCodec.h"
+#include "files/CodePage.h"
 #include "platform/Error.h"
+#include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
@@ -235,6 +239,58 @@ TEST_F(ConvertStreamTest, HtmlFlagRewritesTheMetaCharset) {
   for (const HtmlCase& c : cases) {
     EXPECT_EQ(ShowHex(Convert(c.input, c.in, c.out, c.face, c.flags)), ShowHex(c.expected))
         << c.name;
+  }
+}
+
+// Without a step that needs the whole text, the general path converts in
+// pieces; with the HTML flag on a text without meta tags it converts the
+// whole text. Both must give the same bytes for every pair of codes and
+// face, over texts of several pieces, with the shipped tables.
+TEST_F(ConvertStreamTest, PiecesAgreeWithTheWholeText) {
+  LoadCodeTables();
+  fixtures::LoadTinyPhraseSets();
+  std::mt19937 rng(5151);
+  const std::u16string words[] = {u"们们",
+                                  u"头发",
+                                  u"國發",
+                                  u"?",
+                                  u"\x1F",
+                                  u"\xD55C",
+                                  u"\xD840\xDC00",
+                                  u"\x2027",
+                                  std::u16string(1, u'\0'),
+                                  u"a\r\n"};
+  std::u16string text;
+  while (text.size() < 40000) {
+    text += rng() % 2 ? words[rng() % std::size(words)]
+                      : std::u16string(1, static_cast<char16_t>(0x4E00 + rng() % 0x5200));
+  }
+  std::string inputs[5];
+  inputs[ULE] = std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size());
+  inputs[UBE] = inputs[ULE];
+  for (size_t i = 0; i + 1 < inputs[UBE].size(); i += 2)
+    std::swap(inputs[UBE][i], inputs[UBE][i + 1]);
+  inputs[UTF8].resize(3 * text.size());
+  inputs[UTF8].resize(
+      Utf8Encode(text.data(), 2 * text.size(), reinterpret_cast<uint8_t*>(inputs[UTF8].data())));
+  inputs[GBK] = Utf16ToCodePage(text, 936);
+  inputs[BIG5] = Utf16ToCodePage(text, 950);
+  RunOptions.DecodeNcr = false;
+  for (bool bom : {false, true}) {
+    RunOptions.AddBOMtoUTF8 = bom;
+    for (CodeKind in : {ULE, UBE, UTF8, GBK, BIG5}) {
+      for (CodeKind out : {ULE, UBE, UTF8, GBK, BIG5}) {
+        for (Face face : {Traditional, Simplified, Default}) {
+          MemoryStream pieces, whole;
+          pieces.Assign(inputs[in]);
+          whole.Assign(inputs[in]);
+          ConvertStream(pieces, in, out, face, false);
+          ConvertStream(whole, in, out, face, true);
+          ASSERT_EQ(pieces.Bytes(), whole.Bytes())
+              << "in " << in << " out " << out << " face " << face << " bom " << bom;
+        }
+      }
+    }
   }
 }
 

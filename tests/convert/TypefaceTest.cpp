@@ -173,5 +173,57 @@ TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
   }
 }
 
+// The text in pieces (read from its UTF-16LE bytes) converts as the whole
+// text does, phrases, markers and gaps included, over several pieces.
+TEST(ConvertFacePieces, AgreesWithTheWholeText) {
+  LoadCodeTables();
+  fixtures::LoadTinyPhraseSets();
+  std::mt19937 rng(1561);
+  const std::u16string words[] = {u"们们", u"头发", u"國發",   u"?",      u"\x1F",
+                                  HANGUL,  EXT_B,   u"\x25A1", u"\x2027", u"a"};
+  std::u16string input;
+  while (input.size() < 3 * kPieceUnits) {
+    input += rng() % 2 ? words[rng() % std::size(words)]
+                       : std::u16string(1, static_cast<char16_t>(0x4E00 + rng() % 0x5200));
+  }
+  const std::string bytes(reinterpret_cast<const char*>(input.data()), 2 * input.size());
+  for (Face face : {Traditional, Simplified}) {
+    std::u16string expected = input;
+    ConvertFace(expected, face);
+    PieceDecoder decoder(bytes, ULE);
+    bool released = false;
+    std::u16string result;
+    ASSERT_TRUE(ConvertFacePieces(
+        decoder, face, [&] { released = true; },
+        [&](std::span<char16_t> piece) {
+          EXPECT_TRUE(released);
+          result.append(piece.data(), piece.size());
+        }));
+    EXPECT_TRUE(released);
+    EXPECT_EQ(result, expected) << "face " << face;
+  }
+  ClearPhraseTables();
+}
+
+// A table code whose bytes are no Big5 character (trail 0x7F) gives two units
+// in the round trip: the pieces cannot stand in for the whole text, and say so
+// before using anything.
+TEST(ConvertFacePieces, RefusesTablesWhoseRoundTripIsNotOneUnit) {
+  LoadCodeTablesFrom("\xB9\xFA\xA1\x7F\n");
+  ClearPhraseTables();
+  const std::u16string input = u"中国";
+  const std::string bytes(reinterpret_cast<const char*>(input.data()), 2 * input.size());
+  PieceDecoder decoder(bytes, ULE);
+  int calls = 0;
+  EXPECT_FALSE(ConvertFacePieces(
+      decoder, Traditional, [&] { ++calls; }, [&](std::span<char16_t>) { ++calls; }));
+  EXPECT_EQ(calls, 0);
+  // Loaded anew, the shipped tables are used in pieces again.
+  LoadCodeTables();
+  PieceDecoder again(bytes, ULE);
+  EXPECT_TRUE(ConvertFacePieces(
+      again, Traditional, [] {}, [](std::span<char16_t>) {}));
+}
+
 }  // namespace
 }  // namespace wenkit

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/TextPieces.h"
+#include "convert/UnicodeCodec.h"
+#include "files/CodePage.h"
+
+namespace wenkit {
+namespace {
+
+// Random bytes over several pieces, favouring what ends or splits
+// characters: leads, trails, 0x7F, 0xFF, UTF-8 leads and continuations.
+std::string RandomBytes(std::mt19937& rng, size_t size) {
+  const int interesting[] = {0x00, 0x0A, 0x3F, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0xA1,
+                             0xBF, 0xC2, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xFE, 0xFF};
+  std::string bytes;
+  while (bytes.size() < size) {
+    const unsigned r = rng() % 10;
+    if (r < 2) {
+      bytes.push_back(static_cast<char>(0x20 + rng() % 0x60));
+    } else if (r < 4) {
+      bytes.push_back(static_cast<char>(interesting[rng() % std::size(interesting)]));
+    } else if (r < 7) {  // a double-byte character, or what looks like one
+      bytes.push_back(static_cast<char>(0x81 + rng() % 0x7E));
+      bytes.push_back(static_cast<char>(0x40 + rng() % 0xC0));
+    } else {  // a UTF-8 sequence of three or four bytes, sometimes cut short
+      const int length = rng() % 4 ? 3 : 4;
+      bytes.push_back(static_cast<char>(length == 3 ? 0xE0 + rng() % 0x10 : 0xF0 + rng() % 5));
+      for (int k = 1; k < length && rng() % 16; ++k) {
+        bytes.push_back(static_cast<char>(0x80 + rng() % 0x40));
+      }
+    }
+  }
+  return bytes;
+}
+
+std::u16string WholeDecode(const std::string& bytes, CodeKind code) {
+  if (code == GBK || code == BIG5) return CodePageToUtf16(bytes, code == BIG5 ? 950 : 936);
+  MemoryStream stream;
+  stream.Assign(bytes);
+  return DecodeUnicodeStream(stream, code);
+}
+
+std::u16string PieceByPiece(const std::string& bytes, CodeKind code) {
+  PieceDecoder decoder(bytes, code);
+  std::u16string text;
+  for (std::span<char16_t> piece = decoder.Next(); !piece.empty(); piece = decoder.Next()) {
+    EXPECT_LE(piece.size(), kPieceUnits);
+    text.append(piece.data(), piece.size());
+  }
+  return text;
+}
+
+// Inputs of several pieces, with and without a mark, of even and odd
+// length, ending anywhere: the pieces join to the whole decoding.
+TEST(PieceDecoder, PiecesJoinToTheWholeDecoding) {
+  std::mt19937 rng(16384);
+  const std::string marks[] = {"", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"};
+  for (CodeKind code : {ULE, UBE, UTF8, GBK, BIG5}) {
+    for (int round = 0; round < 12; ++round) {
+      const size_t size = kPieceUnits * (1 + round % 3) + rng() % 7;
+      const std::string bytes = marks[round % 4] + RandomBytes(rng, size);
+      ASSERT_EQ(PieceByPiece(bytes, code), WholeDecode(bytes, code))
+          << "code " << code << " round " << round;
+    }
+  }
+}
+
+TEST(PieceDecoder, BoundsTheUnitsLeft) {
+  const std::string bytes(101, 'a');
+  EXPECT_EQ(PieceDecoder(bytes, ULE).MaxUnits(), 50u);
+  EXPECT_EQ(PieceDecoder(bytes, GBK).MaxUnits(), 101u);
+  EXPECT_EQ(PieceDecoder("\xEF\xBB\xBF"
+                         "ab",
+                         UTF8)
+                .MaxUnits(),
+            2u);
+  EXPECT_TRUE(PieceDecoder("", UTF8).Next().empty());
+}
+
+std::string WholeEncode(const std::u16string& text, CodeKind code) {
+  std::string out;
+  switch (code) {
+    case ULE:
+    case UBE:
+      for (char16_t u : text) {
+        const char low = static_cast<char>(u & 0xFF), high = static_cast<char>(u >> 8);
+        out += code == ULE ? std::string{low, high} : std::string{high, low};
+      }
+      return out;
+    case UTF8:
+      out.resize(3 * text.size());
+      out.resize(Utf8Encode(text.data(), 2 * text.size(), reinterpret_cast<uint8_t*>(out.data())));
+      return out;
+    default:
+      return Utf16ToCodePage(text, code == BIG5 ? 950 : 936);
+  }
+}
+
+// Surrogate pairs split between two pieces stay pairs in UTF-8; a high
+// surrogate at the very end is a lone one. Every split point is tried.
+TEST(PieceEncoder, SplitsAnywhereGiveTheWholeEncoding) {
+  const std::u16string text(u"a\xD840\xDC00\x4E2D\xD840\xD840\xDC01?\x0000\xDC00\xAC00\xD841", 13);
+  for (CodeKind code : {ULE, UBE, UTF8, GBK, BIG5}) {
+    for (size_t first = 0; first <= text.size(); ++first) {
+      for (size_t second = first; second <= text.size(); ++second) {
+        std::string out = "mark";
+        PieceEncoder encoder(code, out);
+        encoder.Write(std::u16string_view(text).substr(0, first));
+        encoder.Write(std::u16string_view(text).substr(first, second - first));
+        encoder.Write(std::u16string_view(text).substr(second));
+        encoder.Finish();
+        ASSERT_EQ(out, "mark" + WholeEncode(text, code))
+            << "code " << code << " split " << first << "," << second;
+      }
+    }
+  }
+}
+
+TEST(PieceEncoder, BoundHoldsTheWorstUnits) {
+  // U+0000 and lone surrogates take three bytes in UTF-8, units two in the others.
+  const std::u16string worst(u"\x0000\xD800\x20AC", 3);
+  for (CodeKind code : {ULE, UBE, UTF8, GBK, BIG5}) {
+    EXPECT_GE(EncodedSizeBound(worst.size(), code), WholeEncode(worst, code).size()) << code;
+  }
+}
+
+}  // namespace
+}  // namespace wenkit

@@ -3,6 +3,7 @@
 // conversion path, awkward names, and inputs that are no files at all.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -161,6 +162,148 @@ TEST(LoadE2E, ConcurrentRunsOnAStaleIndexAllSucceedAndLeaveItCurrent) {
     EXPECT_EQ(InodeOf(box.ProgramDir() + kIndexFiles[k]), inodes[k])
         << kIndexFiles[k] << " was rebuilt";
   }
+}
+
+// One conversion path: the options, and whether the file is taken as HTML.
+struct PathCase {
+  std::vector<std::string> options;
+  bool html = false;
+  bool unchanged = false;  // a Unicode file written back as it is
+};
+
+const std::vector<PathCase>& EveryPath() {
+  static const std::vector<PathCase> paths = {
+      {{"/i:GBK", "/o:BIG5"}},
+      {{"/i:GBK", "/o:BIG5"}, true},
+      {{"/i:BIG5", "/o:GBK", "/f:S"}},
+      {{"/i:GBK", "/o:UTF8", "/f:T"}},
+      {{"/i:BIG5", "/o:ULE", "/f:S"}},
+      {{"/i:UTF8", "/o:UBE", "/f:T"}, true},
+      {{"/i:ULE", "/o:GBK", "/f:S"}},
+      {{"/i:UBE", "/o:BIG5", "/f:D"}},
+      {{"/cu", "/i:UTF8", "/o:BIG5", "/f:T"}, true},
+      {{"/i:ULE", "/o:ULE", "/f:D"}, false, true},
+      {{"/o:UTF8"}},
+  };
+  return paths;
+}
+
+std::string RandomBytes(size_t size, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; i += 8) {
+    const uint64_t word = random();
+    for (size_t k = 0; k < 8 && i + k < size; ++k)
+      bytes[i + k] = static_cast<char>(word >> (8 * k));
+  }
+  return bytes;
+}
+
+// Converts content on every path in box; each run must end in order with
+// the output written, and nothing else may appear in the working directory.
+void ExpectEveryPathConverts(const Sandbox& box, const std::string& content) {
+  for (const PathCase& path : EveryPath()) {
+    const std::string in = path.html ? "in.htm" : "in.txt";
+    const std::string out = path.html ? "out.htm" : "out.txt";
+    std::vector<std::string> args = path.options;
+    args.push_back(in);
+    args.push_back(out);
+    SCOPED_TRACE(::testing::PrintToString(args));
+    WriteFile(box / in, content);
+    RunResult r = box.Run(args);
+    EXPECT_EQ(r.out, in + " >> " + out + "\n" + kDone);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(DirectoryNames(box.WorkDir()), (std::set<std::string>{in, out}));
+    if (path.unchanged && fs::exists(box / out)) {
+      EXPECT_TRUE(ReadFile(box / out) == content) << "a file without a change was changed";
+    }
+    fs::remove(box / in);
+    fs::remove(box / out);
+  }
+}
+
+TEST(LoadE2E, BinaryAndTinyFilesPassEveryPath) {
+  const std::vector<std::string> contents = {
+      "",
+      std::string(1, '\0'),
+      "\x81",
+      "\xFF",
+      std::string("\x00\x00", 2),
+      "\xFF\xFE",
+      "\xFE\xFF",
+      "\xEF\xBB",
+      "\xA4\x40",
+      "\xFF\xFE\x00",
+      RandomBytes(65536, 1),
+      // Binary with the markup and the references the passes look for.
+      std::string("\x7F"
+                  "ELF\x02\x01\x01\0\0\0",
+                  10) +
+          "<meta charset=gb2312>&#65;&#x4E2D;&#" + RandomBytes(4096, 2) +
+          "<META http-equiv=\"content-type\" content=\"text/html; charset=",
+  };
+  Sandbox box;
+  for (size_t i = 0; i < contents.size(); ++i) {
+    SCOPED_TRACE("content " + std::to_string(i));
+    ExpectEveryPathConverts(box, contents[i]);
+  }
+}
+
+TEST(LoadE2E, GigabyteOfRandomBytesPassesEveryPath) {
+  const char* longTests = std::getenv("WENKIT_LONG_TESTS");
+  if (longTests == nullptr || std::string(longTests) != "1") {
+    GTEST_SKIP() << "set WENKIT_LONG_TESTS=1 to run";
+  }
+  Sandbox box;
+  ExpectEveryPathConverts(box, RandomBytes(size_t{1} << 30, 3));
+}
+
+TEST(LoadE2E, AwkwardNamesAreConvertedAndShownAsTheyAre) {
+  const std::vector<std::string> names = {
+      "a b.txt",
+      "  two  blanks .txt",
+      "it's.txt",
+      "semi;colon&and$dollar.txt",
+      "\xE4\xB8\xAD\xE6\x96\x87.txt",  // 中文 in UTF-8
+      "\xD6\xD0\xCE\xC4.txt",          // 中文 in GBK, no valid UTF-8
+      "\x80\xFF.txt",
+  };
+  Sandbox box;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    WriteFile(box / name, kGbkText);
+    RunResult r = box.Run({"/i:GBK", "/o:UTF8", name});
+    EXPECT_EQ(r.out, name + " >> " + name + "\n" + kDone);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ReadFile(box / name), kUtf8Bom + kUtf8Text);
+  }
+  // A double quote inside a name cannot name a file the program writes.
+  WriteFile(box / "say\"hi\".txt", kGbkText);
+  RunResult quoted = box.Run({"/i:GBK", "/o:UTF8", "say\"hi\".txt"});
+  EXPECT_EQ(quoted.out, "Invalid input filename.\n");
+  EXPECT_EQ(ReadFile(box / "say\"hi\".txt"), kGbkText);
+}
+
+TEST(LoadE2E, DevicesAndPipesAreRefusedWithoutWaiting) {
+  Sandbox box;
+  ASSERT_EQ(::mkfifo((box / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", box / "zero.txt");
+  fs::create_symlink("pipe", box / "pipe.txt");
+  WriteFile(box / "a.txt", kGbkText);
+  // Endless devices and a pipe nobody writes to: reading any would never end.
+  for (const std::string name : {"/dev/zero", "/dev/urandom", "zero.txt", "pipe.txt"}) {
+    SCOPED_TRACE(name);
+    RunResult r = box.Run({"/o:UTF8", name});
+    EXPECT_EQ(r.out, name + " --- ignored (is System file)\n");
+    EXPECT_EQ(r.exitCode, 0);
+  }
+  // A batch passes over them without a word and converts the plain file.
+  RunResult batch = box.Run({"/o:UTF8", "*.txt"});
+  EXPECT_EQ(batch.out, std::string("a.txt >> a.txt\n") + kDone);
+  EXPECT_EQ(ReadFile(box / "a.txt"), kUtf8Bom + kUtf8Text);
+  EXPECT_EQ(fs::read_symlink(box / "zero.txt"), "/dev/zero");
 }
 
 }  // namespace

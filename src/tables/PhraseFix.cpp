@@ -129,8 +129,8 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
     const size_t left = size - p;
     if (b0 >= 0x81 && left == 1) break;  // a lone lead byte at the end is copied as it is
     const uint32_t b1 = left > 1 ? text[p + 1] : 0;
-    const bool candidate =
-        lookup.MayBeginShortEntry(b0, b1) || (left >= 4 && lookup.MayBeginLongEntry(text + p));
+    const bool candidate = (shortEntries && lookup.MayBeginShortEntry(b0, b1)) ||
+                           (left >= 4 && filter.MayBegin(text + p));
     if (candidate) {
       if (const size_t matched = tryMatch(p, b0, b1)) {
         p += matched;

@@ -47,9 +47,7 @@ void PhraseLookup::Build(PhraseSet set) {
   std::sort(items.begin(), items.end());
 
   filter_.assign(size_t{1} << Filter::kWordBits, 0);
-  std::vector<uint8_t> hasShort(table.size(), 0);
-  hasShort_ = false;
-  slots_.assign(table.size(), SlotEntries{});
+  shortRuns_.clear();
   entries_.clear();
   entries_.reserve(items.size());
   groups_.clear();
@@ -72,16 +70,15 @@ void PhraseLookup::Build(PhraseSet set) {
   for (size_t k = 0; k < items.size(); ++k) {
     const Item& item = items[k];
     if (!item.Long) {
-      SlotEntries& slot = slots_[item.Slot];
-      if (slot.ShortBegin == slot.ShortEnd) slot.ShortBegin = static_cast<uint32_t>(k);
-      slot.ShortEnd = static_cast<uint32_t>(k + 1);
-      hasShort[item.Slot] = 1;
-      hasShort_ = true;
+      if (shortRuns_.empty() || shortRuns_.back().Slot != item.Slot) {
+        shortRuns_.push_back(ShortRun{item.Slot, static_cast<uint32_t>(k), 0});
+      }
+      shortRuns_.back().End = static_cast<uint32_t>(k + 1);
     } else if (k == 0 || !items[k - 1].Long || items[k - 1].Prefix != item.Prefix) {
       ++groupCount;
     }
   }
-  const size_t cells = std::bit_ceil(std::max<size_t>(16, groupCount * 2));
+  const size_t cells = std::bit_ceil(std::max<size_t>(16, groupCount + groupCount / 2));
   groupShift_ = 64 - std::countr_zero(cells);
   groups_.assign(cells, Group{});
   for (size_t g = 0; g < items.size();) {
@@ -102,11 +99,14 @@ void PhraseLookup::Build(PhraseSet set) {
     g = groupEnd;
   }
 
-  shortByCode_.assign(65536, 0);
-  for (uint32_t b0 = 0; b0 < 256; ++b0) {
-    for (uint32_t b1 = 0; b1 < 256; ++b1) {
-      const int slot = LookupSlot(set, b0, b1);
-      if (slot >= 0) shortByCode_[b0 << 8 | b1] = hasShort[static_cast<size_t>(slot)];
+  shortByCode_.clear();
+  if (!shortRuns_.empty()) {
+    shortByCode_.assign(65536, 0);
+    for (uint32_t b0 = 0; b0 < 256; ++b0) {
+      for (uint32_t b1 = 0; b1 < 256; ++b1) {
+        const int slot = LookupSlot(set, b0, b1);
+        if (slot >= 0) shortByCode_[b0 << 8 | b1] = ShortRunOf(slot) != nullptr;
+      }
     }
   }
 

@@ -10,6 +10,7 @@
 // look up in that slot) are left out. A Bloom filter over the first four
 // bytes of the long entries lets the pass skip most characters at the cost
 // of one word test.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -72,7 +73,7 @@ class PhraseLookup {
   bool HasOneByteFirst() const { return oneByteFirst_; }
   // Entries shorter than four bytes are rare; the pass asks for them only
   // when the set has any.
-  bool HasShortEntries() const { return hasShort_; }
+  bool HasShortEntries() const { return !shortRuns_.empty(); }
   bool MayBeginShortEntry(uint32_t b0, uint32_t b1) const { return shortByCode_[b0 << 8 | b1]; }
 
   // The first entry of the slot's run whose phrase equals text[0, n) with
@@ -82,9 +83,10 @@ class PhraseLookup {
   const char* Bytes(uint32_t offset) const { return bytes_.data() + offset; }
 
  private:
-  struct SlotEntries {
-    uint32_t ShortBegin = 0;  // entries of fewer than four bytes
-    uint32_t ShortEnd = 0;
+  struct ShortRun {  // the entries of fewer than four bytes of a slot
+    uint32_t Slot;
+    uint32_t Begin;
+    uint32_t End;
   };
   struct Group {  // entries whose first four bytes are Prefix
     uint32_t Prefix = 0;
@@ -108,15 +110,21 @@ class PhraseLookup {
     return true;
   }
   void AddToFilter(uint32_t prefix);
+  const ShortRun* ShortRunOf(int slot) const {
+    if (shortRuns_.empty()) return nullptr;
+    const auto key = static_cast<uint32_t>(slot);
+    const auto run = std::lower_bound(shortRuns_.begin(), shortRuns_.end(), key,
+                                      [](const ShortRun& r, uint32_t s) { return r.Slot < s; });
+    return run != shortRuns_.end() && run->Slot == key ? &*run : nullptr;
+  }
   size_t GroupCell(uint32_t prefix) const {
     return static_cast<size_t>((uint64_t{prefix} * 0xD6E8FEB86659FD93ull) >> groupShift_);
   }
 
   std::vector<uint64_t> filter_;
-  std::vector<uint8_t> shortByCode_;  // 65536 pairs of first and second byte
-  bool hasShort_ = false;
+  std::vector<ShortRun> shortRuns_;   // in slot order
+  std::vector<uint8_t> shortByCode_;  // 65536 pairs of first and second byte, when any
   bool oneByteFirst_ = false;
-  std::vector<SlotEntries> slots_;
   std::vector<Entry> entries_;
   std::vector<Group> groups_;  // open addressing, a power of two in size
   int groupShift_ = 60;
@@ -128,13 +136,14 @@ class PhraseLookup {
 
 inline const PhraseLookup::Entry* PhraseLookup::Match(int slotNumber, const unsigned char* text,
                                                       size_t left) const {
-  const SlotEntries& slot = slots_[static_cast<size_t>(slotNumber)];
   const Entry* found = nullptr;
-  for (uint32_t k = slot.ShortBegin; k < slot.ShortEnd; ++k) {
-    const Entry& e = entries_[k];
-    if (e.PhraseLength <= left && SameBytes(text, Bytes(e.PhraseOffset), e.PhraseLength)) {
-      found = &e;
-      break;
+  if (const ShortRun* run = ShortRunOf(slotNumber)) {
+    for (uint32_t k = run->Begin; k < run->End; ++k) {
+      const Entry& e = entries_[k];
+      if (e.PhraseLength <= left && SameBytes(text, Bytes(e.PhraseOffset), e.PhraseLength)) {
+        found = &e;
+        break;
+      }
     }
   }
   if (left < 4) return found;

@@ -1,7 +1,5 @@
 #include "tables/PhraseDataFile.h"
 
-#include <cstring>
-
 namespace wenkit {
 
 namespace {
@@ -47,20 +45,7 @@ size_t ReadField(std::string_view line, size_t i, std::string& field) {
 
 void SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
   lines.clear();
-  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-    text = text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
-  }
-  size_t start = 0;
-  const size_t size = text.size();
-  const char* data = text.data();
-  for (size_t i = 0; i < size; ++i) {
-    const char c = data[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.emplace_back(data + start, i - start);
-    if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < size) lines.emplace_back(data + start, size - start);
+  ForEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
 }
 
 bool ParsePhraseLine(std::string_view line, PhraseLine& entry) {

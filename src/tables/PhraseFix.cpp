@@ -78,7 +78,7 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
       AdviseHugePages(output.data(), size);
     }
     output.append(input, copied, at - copied);
-    output.append(lookup.Bytes(e->ReplacementOffset), e->ReplacementLength);
+    output.append(lookup.Replacement(*e), e->ReplacementLength);
     copied = at + e->PhraseLength;
     return e->PhraseLength;
   };

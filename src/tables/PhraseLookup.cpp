@@ -46,56 +46,65 @@ void PhraseLookup::Build(PhraseSet set) {
   }
   std::sort(items.begin(), items.end());
 
-  filter_.assign(size_t{1} << Filter::kWordBits, 0);
   shortRuns_.clear();
   entries_.clear();
   entries_.reserve(items.size());
   groups_.clear();
   bytes_.clear();
+  size_t byteCount = 0;
   for (const Item& item : items) {
+    byteCount += phrases[item.Index].size() + replacements[item.Index].size();
+  }
+  bytes_.reserve(byteCount);
+  // items is sorted by slot, short entries first, then long ones by prefix.
+  for (size_t k = 0; k < items.size(); ++k) {
+    const Item& item = items[k];
     const std::string& phrase = phrases[item.Index];
     const std::string& replacement = replacements[item.Index];
     const auto offset = static_cast<uint32_t>(bytes_.size());
     bytes_ += phrase;
     bytes_ += replacement;
     entries_.push_back(Entry{item.Index, offset, static_cast<uint32_t>(phrase.size()),
-                             offset + static_cast<uint32_t>(phrase.size()),
                              static_cast<uint32_t>(replacement.size())});
-  }
-
-  // items is sorted by slot, short entries first, then long ones by prefix.
-  // A long entry's first four bytes tell its slot, so one table keyed by them
-  // serves every slot.
-  size_t groupCount = 0;
-  for (size_t k = 0; k < items.size(); ++k) {
-    const Item& item = items[k];
     if (!item.Long) {
       if (shortRuns_.empty() || shortRuns_.back().Slot != item.Slot) {
         shortRuns_.push_back(ShortRun{item.Slot, static_cast<uint32_t>(k), 0});
       }
       shortRuns_.back().End = static_cast<uint32_t>(k + 1);
-    } else if (k == 0 || !items[k - 1].Long || items[k - 1].Prefix != item.Prefix) {
+    }
+  }
+  // Freed first, so that the tables below can reuse its memory: the program
+  // starts on every run, and fresh pages cost a fault each.
+  std::vector<Item>().swap(items);
+
+  // A long entry's first four bytes tell its slot, so one table keyed by them
+  // serves every slot; the entries of a group lie together.
+  auto prefixOf = [this](const Entry& e) { return Load4(Bytes(e.PhraseOffset)); };
+  auto sameGroup = [&](const Entry& a, const Entry& b) {
+    return a.PhraseLength >= 4 && b.PhraseLength >= 4 && prefixOf(a) == prefixOf(b);
+  };
+  size_t groupCount = 0;
+  for (size_t k = 0; k < entries_.size(); ++k) {
+    if (entries_[k].PhraseLength >= 4 && (k == 0 || !sameGroup(entries_[k - 1], entries_[k]))) {
       ++groupCount;
     }
   }
+  filter_.assign(size_t{1} << Filter::kWordBits, 0);
   const size_t cells = std::bit_ceil(std::max<size_t>(16, groupCount + groupCount / 2));
   groupShift_ = 64 - std::countr_zero(cells);
   groups_.assign(cells, Group{});
-  for (size_t g = 0; g < items.size();) {
+  for (size_t g = 0; g < entries_.size();) {
     size_t groupEnd = g + 1;
-    if (!items[g].Long) {
+    if (entries_[g].PhraseLength < 4) {
       g = groupEnd;
       continue;
     }
-    while (groupEnd < items.size() && items[groupEnd].Long &&
-           items[groupEnd].Prefix == items[g].Prefix) {
-      ++groupEnd;
-    }
-    AddToFilter(items[g].Prefix);
-    size_t cell = GroupCell(items[g].Prefix);
+    while (groupEnd < entries_.size() && sameGroup(entries_[g], entries_[groupEnd])) ++groupEnd;
+    const uint32_t prefix = prefixOf(entries_[g]);
+    AddToFilter(prefix);
+    size_t cell = GroupCell(prefix);
     while (groups_[cell].Begin != groups_[cell].End) cell = (cell + 1) & (cells - 1);
-    groups_[cell] =
-        Group{items[g].Prefix, static_cast<uint32_t>(g), static_cast<uint32_t>(groupEnd)};
+    groups_[cell] = Group{prefix, static_cast<uint32_t>(g), static_cast<uint32_t>(groupEnd)};
     g = groupEnd;
   }
 

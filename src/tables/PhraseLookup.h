@@ -23,10 +23,9 @@ namespace wenkit {
 class PhraseLookup {
  public:
   struct Entry {
-    uint32_t Index;  // in the phrase list
-    uint32_t PhraseOffset;
+    uint32_t Index;         // in the phrase list
+    uint32_t PhraseOffset;  // the replacement follows the phrase
     uint32_t PhraseLength;
-    uint32_t ReplacementOffset;
     uint32_t ReplacementLength;
   };
 
@@ -81,6 +80,7 @@ class PhraseLookup {
   // character at text, not -1.
   const Entry* Match(int slot, const unsigned char* text, size_t left) const;
   const char* Bytes(uint32_t offset) const { return bytes_.data() + offset; }
+  const char* Replacement(const Entry& e) const { return Bytes(e.PhraseOffset + e.PhraseLength); }
 
  private:
   struct ShortRun {  // the entries of fewer than four bytes of a slot

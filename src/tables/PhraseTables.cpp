@@ -49,11 +49,10 @@ void AppendLE32(std::string& out, int32_t value) {
 
 void LoadList(const std::string& path, std::vector<std::string>& list) {
   const std::string text = ReadWholeFile(path);
-  std::vector<std::string_view> lines;
-  SplitLines(text, lines);
+  // Every entry ends with a line break, so counting them sizes the list.
   list.clear();
-  list.reserve(lines.size());
-  for (std::string_view line : lines) list.emplace_back(line);
+  list.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  ForEachLine(text, [&list](std::string_view line) { list.emplace_back(line); });
 }
 
 // Every entry followed by CR LF, an empty entry as an empty line.

@@ -31,7 +31,13 @@ std::string IniPath() { return ProgramDir + "Wenkit.ini"; }
 
 bool Exists(const std::string& path) { return FileAgeStamp(path) != -1; }
 
-void EmptySlots(std::span<KeyRange> table) { std::fill(table.begin(), table.end(), KeyRange{}); }
+// Writes only the slots in use: the tables start out empty, and a run that
+// empties them again then leaves their pages untouched.
+void EmptySlots(std::span<KeyRange> table) {
+  for (KeyRange& range : table) {
+    if (range.First != -1 || range.Last != -1) range = KeyRange{};
+  }
+}
 
 int32_t ReadLE32(const char* p) {
   uint32_t v = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8 |

@@ -116,14 +116,25 @@ void BM_FixPhrasesBig5_SimpGbkThroughTable(benchmark::State& state) {
   });
 }
 
+// What a run pays before its first file: the set loaded, and the pass's
+// lookup built by a first pass over a few characters.
+void LoadAndFirstPass() {
+  LoadPhraseTables(PhraseSet::Big5);
+  MemoryStream stream;
+  stream.Assign("\xC0\x59\xB5\x6F");
+  FixPhrases(stream, GbkToBig5);
+  benchmark::DoNotOptimize(stream.Bytes().data());
+}
+
 void BM_LoadBig5FromIndex(benchmark::State& state) {
   ProgramDirWithData dir;
   LoadPhraseTables(PhraseSet::Big5);  // builds the index once
   if (!PhraseIndexIsCurrent(PhraseSet::Big5)) state.SkipWithError("no current index");
   for (auto _ : state) {
+    state.PauseTiming();
     ClearPhraseTables();
-    LoadPhraseTables(PhraseSet::Big5);
-    benchmark::DoNotOptimize(Big5PhraseList.data());
+    state.ResumeTiming();
+    LoadAndFirstPass();
   }
   state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
   ClearPhraseTables();
@@ -138,8 +149,7 @@ void BM_RebuildBig5(benchmark::State& state) {
     ClearPhraseTables();
     if (FileAgeStamp(keyFile) != -1) fs::remove(keyFile);  // forces the rebuild
     state.ResumeTiming();
-    LoadPhraseTables(PhraseSet::Big5);
-    benchmark::DoNotOptimize(Big5PhraseList.data());
+    LoadAndFirstPass();
   }
   state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
   ClearPhraseTables();

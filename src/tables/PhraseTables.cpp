@@ -22,7 +22,6 @@ namespace {
 
 constexpr PhraseSetInfo kBig5Info{"b5fix.dat", "b5_1.ndx", "b5_2.ndx", "key1.ndx", "Ageb5fix"};
 constexpr PhraseSetInfo kGbkInfo{"gbfix.dat", "gb_1.ndx", "gb_2.ndx", "key2.ndx", "Agegbfix"};
-constexpr size_t kKeyRecordSize = 12;
 
 uint64_t big5Version = 0;
 uint64_t gbkVersion = 0;
@@ -39,19 +38,31 @@ void EmptySlots(std::span<KeyRange> table) {
   }
 }
 
-int32_t ReadLE32(const char* p) {
-  uint32_t v = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8 |
-               static_cast<unsigned char>(p[2]) << 16 |
-               static_cast<uint32_t>(static_cast<unsigned char>(p[3])) << 24;
-  return static_cast<int32_t>(v);
-}
+// One record of a key file: a slot and its range, each a signed 32-bit
+// little-endian integer.
+struct KeyRecord {
+  static constexpr size_t kSize = 12;
+  int32_t Slot;
+  KeyRange Range;
 
-void AppendLE32(std::string& out, int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
-                         static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-  out.append(bytes, 4);
-}
+  static KeyRecord Read(const char* bytes) {
+    return KeyRecord{ReadLE32(bytes), KeyRange{ReadLE32(bytes + 4), ReadLE32(bytes + 8)}};
+  }
+  void AppendTo(std::string& out) const {
+    for (int32_t value : {Slot, Range.First, Range.Last}) {
+      const auto v = static_cast<uint32_t>(value);
+      const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
+                             static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+      out.append(bytes, 4);
+    }
+  }
+
+ private:
+  static int32_t ReadLE32(const char* p) {
+    const auto b = [p](int k) { return static_cast<uint32_t>(static_cast<unsigned char>(p[k])); };
+    return static_cast<int32_t>(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
+  }
+};
 
 void LoadList(const std::string& path, std::vector<std::string>& list) {
   const std::string text = ReadWholeFile(path);
@@ -98,9 +109,8 @@ bool LoadFromIndex(PhraseSet set) {
   // The runs of a sound index share no entry; their total length bounds
   // what the lookup of the pass is built from.
   int64_t covered = 0;
-  for (size_t at = 0; sound && at + kKeyRecordSize <= keys.size(); at += kKeyRecordSize) {
-    const int32_t slot = ReadLE32(keys.data() + at);
-    const KeyRange range{ReadLE32(keys.data() + at + 4), ReadLE32(keys.data() + at + 8)};
+  for (size_t at = 0; sound && at + KeyRecord::kSize <= keys.size(); at += KeyRecord::kSize) {
+    const auto [slot, range] = KeyRecord::Read(keys.data() + at);
     const bool used = range.First != -1 && range.Last >= range.First;
     if (slot < 0 || static_cast<size_t>(slot) >= table.size() ||
         (used && (range.First < 0 || range.Last >= count))) {
@@ -195,10 +205,8 @@ void Rebuild(PhraseSet set) {
   // One record for each slot in use, in slot order.
   std::string records;
   for (size_t slot = 0; slot < table.size(); ++slot) {
-    if (table[slot].First == -1) continue;
-    AppendLE32(records, static_cast<int32_t>(slot));
-    AppendLE32(records, table[slot].First);
-    AppendLE32(records, table[slot].Last);
+    if (table[slot].First != -1)
+      KeyRecord{static_cast<int32_t>(slot), table[slot]}.AppendTo(records);
   }
   const std::string keyPath = ProgramDir + info.KeyFile;
   ClearAttributesIfExists(keyPath);

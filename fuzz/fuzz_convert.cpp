@@ -1,9 +1,37 @@
-// ConvertStream on every path: the first bytes choose codes, face and flags.
+// ConvertStream on every path: the first bytes choose codes, face and flags,
+// and whether filler puts the rest across the boundary of the first piece of
+// the piecewise path. Where the text holds no reference, converting with
+// reference decoding on (which takes the whole text at once) must give the
+// same bytes as the piecewise path.
 #include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "convert/Pipeline.h"
+#include "convert/TextPieces.h"
 #include "platform/Error.h"
+
+namespace {
+
+// units one-byte characters in the input code.
+std::string Filler(wenkit::CodeKind code, size_t units) {
+  if (code == wenkit::ULE || code == wenkit::UBE) {
+    std::string filler(units * 2, '\0');
+    for (size_t i = code == wenkit::ULE ? 0 : 1; i < filler.size(); i += 2) filler[i] = 'a';
+    return filler;
+  }
+  return std::string(units, 'a');
+}
+
+// A general path converts either in pieces or whole; the direct paths and
+// the untouched one never do.
+bool IsGeneralPath(wenkit::CodeKind codeIn, wenkit::CodeKind codeOut, wenkit::Face face) {
+  using namespace wenkit;
+  if (codeIn == GBK && codeOut == BIG5) return false;
+  if (codeIn == BIG5 && codeOut == GBK && face == Simplified) return false;
+  return !(codeIn <= UTF8 && codeOut == codeIn && face == Default);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   wenkit::fuzz::LoadDefaultTables();
@@ -11,21 +39,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  wenkit::fuzz::Input in(data, size);
+  using namespace wenkit;
+  fuzz::Input in(data, size);
   const uint8_t a = in.Byte();
   const uint8_t b = in.Byte();
-  const auto codeIn = static_cast<wenkit::CodeKind>(a % 5);
-  const auto codeOut = static_cast<wenkit::CodeKind>((a / 5) % 5);
-  const auto face = static_cast<wenkit::Face>(b % 3);
-  wenkit::RunOptions.DecodeNcr = b & 0x08;
-  wenkit::RunOptions.AddBOMtoUTF8 = b & 0x10;
+  const uint8_t c = in.Byte();
+  const auto codeIn = static_cast<CodeKind>(a % 5);
+  const auto codeOut = static_cast<CodeKind>((a / 5) % 5);
+  const auto face = static_cast<Face>(b % 3);
+  const bool ncr = b & 0x08;
+  RunOptions.AddBOMtoUTF8 = b & 0x10;
   const bool html = b & 0x20;
-  wenkit::MemoryStream stream;
-  stream.Write(in.Rest());
+  std::string bytes = (c & 0x80) ? Filler(codeIn, kPieceUnits - (c & 0x7F)) : std::string();
+  bytes += in.Rest();
+
+  MemoryStream stream;
+  stream.Write(bytes);
+  RunOptions.DecodeNcr = ncr;
   try {
-    wenkit::ConvertStream(stream, codeIn, codeOut, face, html);
-  } catch (const wenkit::Error& e) {
+    ConvertStream(stream, codeIn, codeOut, face, html);
+  } catch (const Error& e) {
     if (e.Kind() != "EConvertError") std::abort();
+    return 0;
   }
+  if (ncr || html || !IsGeneralPath(codeIn, codeOut, face) ||
+      bytes.find('&') != std::string::npos) {
+    return 0;
+  }
+  MemoryStream whole;
+  whole.Write(bytes);
+  RunOptions.DecodeNcr = true;
+  ConvertStream(whole, codeIn, codeOut, face, false);
+  if (whole.Bytes() != stream.Bytes()) std::abort();
   return 0;
 }

@@ -16,6 +16,7 @@ there, OUT/throughput.png; with --readme the README's results section (between
 its two bench-results markers) is replaced by OUT/results.md.
 """
 import argparse
+import bisect
 import datetime
 import os
 import platform
@@ -325,14 +326,16 @@ def run_cases(args, wenkit, corpus, work):
         os.makedirs(batch)
         with open(c("simp.gbk"), "rb") as f:
             data = f.read(200000)
+        starts = []  # where characters begin, so every file holds whole characters
+        k = 0
+        while k < len(data) - 1:
+            starts.append(k)
+            k += 1 if data[k] < 0x81 else 2
         for i in range(10000):
-            chunk = data[(i * 17) % 100000:][:2000]
-            cut = k = 0
-            while k < len(chunk):  # whole characters only
-                cut = k
-                k += 1 if chunk[k] < 0x81 else 2
+            begin = starts[(i * 17) % (len(starts) // 2)]
+            end = starts[bisect.bisect_left(starts, begin + 2000)]
             with open(os.path.join(batch, f"f{i:05d}.txt"), "wb") as f:
-                f.write(chunk[:cut])
+                f.write(data[begin:end])
         total = sum(os.path.getsize(os.path.join(batch, n)) for n in os.listdir(batch))
         os.makedirs(os.path.join(work, "bout"), exist_ok=True)
         stats = measure([

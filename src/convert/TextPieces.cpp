@@ -1,7 +1,9 @@
 #include "convert/TextPieces.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #include "convert/UnicodeCodec.h"
 #include "convert/constant.h"
@@ -107,31 +109,37 @@ void PieceEncoder::Finish() {
 }
 
 void PieceEncoder::Encode(std::u16string_view units) {
-  const size_t size = out_.size();
-  const size_t n = units.size();
-  switch (code_) {
-    case ULE:
-    case UBE: {
-      out_.resize(size + 2 * n);
-      char* dest = out_.data() + size;
-      const int hi = code_ == UBE ? 0 : 1;
-      for (size_t i = 0; i < n; ++i) {
-        dest[2 * i + hi] = static_cast<char>(units[i] >> 8);
-        dest[2 * i + 1 - hi] = static_cast<char>(units[i] & 0xFF);
-      }
+  if (code_ == ULE || code_ == UBE) {
+    // The units in memory order already are one of the two; the other swaps
+    // each unit. Appending spares filling the room first.
+    const bool swap = (code_ == UBE) == (std::endian::native == std::endian::little);
+    if (!swap) {
+      out_.append(reinterpret_cast<const char*>(units.data()), 2 * units.size());
       return;
     }
-    case UTF8:
-      out_.resize(size + 3 * n);
-      out_.resize(size +
-                  Utf8Encode(units.data(), 2 * n, reinterpret_cast<uint8_t*>(out_.data() + size)));
-      return;
-    default:
-      out_.resize(size + 2 * n);
-      out_.resize(size + CodePageEncode(units.data(), n,
-                                        reinterpret_cast<uint8_t*>(out_.data() + size),
-                                        CodePageOf(code_)));
-      return;
+    char16_t swapped[256];
+    while (!units.empty()) {
+      const size_t count = std::min(units.size(), std::size(swapped));
+      for (size_t i = 0; i < count; ++i) {
+        swapped[i] = static_cast<char16_t>(units[i] << 8 | units[i] >> 8);
+      }
+      out_.append(reinterpret_cast<const char*>(swapped), 2 * count);
+      units.remove_prefix(count);
+    }
+    return;
+  }
+  // Encoded in a buffer that stays in the cache, then appended: the output's
+  // fresh pages are written once, not cleared first.
+  const size_t perUnit = code_ == UTF8 ? 3 : 2;
+  scratch_.resize(perUnit * kPieceUnits);
+  auto* dest = reinterpret_cast<uint8_t*>(scratch_.data());
+  while (!units.empty()) {
+    const size_t count = std::min(units.size(), kPieceUnits);
+    const size_t written = code_ == UTF8
+                               ? Utf8Encode(units.data(), 2 * count, dest)
+                               : CodePageEncode(units.data(), count, dest, CodePageOf(code_));
+    out_.append(scratch_.data(), written);
+    units.remove_prefix(count);
   }
 }
 

@@ -52,6 +52,7 @@ class PieceEncoder {
   // may pair.
   char16_t held_ = 0;
   bool holding_ = false;
+  std::string scratch_;  // room for one piece, encoded
 };
 
 // Room enough to encode units units in code.

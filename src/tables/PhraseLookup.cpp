@@ -44,7 +44,14 @@ void PhraseLookup::Build(PhraseSet set) {
                            isLong ? Load4(phrase.data()) : 0u, static_cast<uint32_t>(i)});
     }
   }
-  std::sort(items.begin(), items.end());
+  // The items come slot by slot, so each slot's few items are sorted alone.
+  for (auto run = items.begin(); run != items.end();) {
+    const uint32_t slot = run->Slot;
+    const auto runEnd =
+        std::find_if(run, items.end(), [slot](const Item& item) { return item.Slot != slot; });
+    std::sort(run, runEnd);
+    run = runEnd;
+  }
 
   shortRuns_.clear();
   entries_.clear();

@@ -34,7 +34,7 @@ bool Exists(const std::string& path) { return FileAgeStamp(path) != -1; }
 // empties them again then leaves their pages untouched.
 void EmptySlots(std::span<KeyRange> table) {
   for (KeyRange& range : table) {
-    if (range.First != -1 || range.Last != -1) range = KeyRange{};
+    if ((range.First & range.Last) != -1) range = KeyRange{};
   }
 }
 

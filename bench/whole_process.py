@@ -99,12 +99,16 @@ class Report:
                     "| peak / input | wenkit faster by |\n")
             f.write("|---|---|---:|---:|---:|---:|---:|---:|\n")
             for case, tool, size, med, lo, hi, rss, ratio in self.rows:
-                f.write(f"| {case} | {tool} | {fmt_mb(size)} | {size / 1e6 / med:.1f} | "
+                # The peak of a run over a few KB is the program's own size.
+                per_input = f"{rss / size:.2f}" if size >= 1e6 else ""
+                f.write(f"| {case} | {tool.replace('|', chr(92) + '|')} | {fmt_mb(size)} | "
+                        f"{size / 1e6 / med:.1f} | "
                         f"{med * 1000:.1f} ({lo * 1000:.1f}..{hi * 1000:.1f}) | {fmt_mb(rss)} | "
-                        f"{rss / max(size, 1):.2f} | {f'{ratio:.2f}x' if ratio else ''} |\n")
+                        f"{per_input} | {f'{ratio:.2f}x' if ratio else ''} |\n")
             f.write("\n| target | measured | met |\n|---|---|---|\n")
             for target, measured, met in self.checks:
-                f.write(f"| {target} | {measured} | {'yes' if met else '**no**'} |\n")
+                f.write(f"| {target.replace('|', chr(92) + '|')} | {measured} | "
+                        f"{'yes' if met else '**no**'} |\n")
             f.write("\n![Whole-process throughput](throughput.png)\n")
 
 

@@ -43,10 +43,15 @@ class Input {
 // data, sets ProgramDir to it and loads the code tables and both phrase sets.
 inline void LoadDefaultTables() {
   namespace fs = std::filesystem;
-  char templ[] = "/tmp/wenkit-fuzz-XXXXXX";
-  static const char* const dir = ::mkdtemp(templ);
-  if (dir == nullptr) std::abort();
-  std::atexit([] { std::filesystem::remove_all(dir); });
+  static const std::string dir = [] {
+    std::string templ = (fs::temp_directory_path() / "wenkit-fuzz-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    return templ;
+  }();
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  });
   for (const char* name : {"gbfix.dat", "b5fix.dat"}) {
     fs::copy_file(fs::path(WENKIT_SOURCE_DIR) / "resources" / name, fs::path(dir) / name);
   }

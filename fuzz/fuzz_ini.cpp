@@ -14,6 +14,12 @@ std::string TempPath() {
 }
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  TempPath();  // made before the handler, so that it is still there when the handler runs
+  std::atexit([] { ::unlink(TempPath().c_str()); });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     std::ofstream out(TempPath(), std::ios::binary | std::ios::trunc);

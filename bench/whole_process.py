@@ -57,6 +57,9 @@ def measure(commands, runs, cwd, warmup=True):
             run_once(cmd, cwd)
     for _ in range(runs):
         for label, cmd in commands:
+            # The outputs of the runs before (up to 1.5 GB) would otherwise
+            # be written back to disk while this one runs.
+            os.sync()
             t, rss = run_once(cmd, cwd)
             times[label].append(t)
             peak[label] = max(peak[label], rss)

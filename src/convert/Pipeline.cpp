@@ -136,32 +136,16 @@ std::string_view MarkOf(CodeKind codeOut) {
 // (meta tags, references, the default Big5 encoding): the text goes from
 // the input to the output a piece at a time, never whole in UTF-16. False,
 // with the stream untouched, when the typeface step needs the whole text.
-// Whether an output in codeOut usually takes no more bytes than the same
-// text in codeIn.
-bool UsuallyNoLonger(CodeKind codeIn, CodeKind codeOut) {
-  auto family = [](CodeKind code) { return code == UTF8 ? 0 : IsUnicodeCode(code) ? 1 : 2; };
-  return codeIn == UTF8 || family(codeIn) == family(codeOut);
-}
-
 bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face) {
   PieceDecoder input(stream.Bytes(), codeIn);
-  const std::string_view mark = MarkOf(codeOut);
-  const size_t bound = mark.size() + EncodedSizeBound(input.MaxUnits(), codeOut);
   std::string out;
-  auto startOutput = [&](std::string recycled) {
-    // The input's buffer has had its pages written once already, which makes
-    // it cheaper than fresh memory where the output is likely to fit; only
-    // the pages written are taken from the system, so the bound costs nothing.
-    if (recycled.capacity() > 0 && UsuallyNoLonger(codeIn, codeOut)) {
-      out = std::move(recycled);
-      out.clear();
-    } else {
-      std::string().swap(recycled);
-      out.reserve(bound);
-      AdviseHugePages(out.data(), out.capacity());
-    }
-    out.append(mark);
-  };
+  const std::string_view mark = MarkOf(codeOut);
+  // Only the pages written are taken from the system, so the bound costs
+  // nothing. (The input's buffer is no help: a mark or a longer phrase
+  // would outgrow it, and regrowing copies the whole output.)
+  out.reserve(mark.size() + EncodedSizeBound(input.MaxUnits(), codeOut));
+  AdviseHugePages(out.data(), out.capacity());
+  out.append(mark);
   PieceEncoder encoder(codeOut, out);
   const bool gbkOutput = IsGbkOutput(codeOut);
   auto sink = [&](std::span<char16_t> units) {
@@ -169,12 +153,10 @@ bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Fa
     encoder.Write(std::u16string_view(units.data(), units.size()));
   };
   if (face == Traditional || face == Simplified) {
-    // The output starts once the input is used up, in the input's buffer.
     if (!ConvertFacePieces(
-            input, face, [&] { startOutput(stream.Take()); }, sink))
+            input, face, [&] { stream.Take(); }, sink))
       return false;
   } else {
-    startOutput(std::string());
     for (std::span<char16_t> piece = input.Next(); !piece.empty(); piece = input.Next()) {
       sink(piece);
     }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CorpusArgument.h"
 #include "cli/RunOptions.h"
 #include "platform/FileSystem.h"
 #include "platform/MemoryStream.h"
@@ -160,18 +161,7 @@ BENCHMARK(BM_RebuildBig5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg.starts_with("--corpus=")) {
-      corpusDir = arg.substr(9);
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
-  if (corpusDir.empty()) {
-    const char* env = std::getenv("WENKIT_CORPUS_DIR");
-    corpusDir = env ? env : "";
-  }
+  corpusDir = wenkit::bench::TakeCorpusArgument(argc, argv, args);
   LoadCodeTables();
   if (!corpusDir.empty()) {
     benchmark::RegisterBenchmark("BM_FixPhrasesBig5_TradBig5", BM_FixPhrasesBig5_TradBig5)

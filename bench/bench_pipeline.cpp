@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CorpusArgument.h"
 #include "cli/RunOptions.h"
 #include "convert/Pipeline.h"
 #include "platform/FileSystem.h"
@@ -69,18 +70,7 @@ BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToBig5_Default_SimplifiedText, "simp.utf
 int main(int argc, char** argv) {
   using namespace wenkit;
   std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg.starts_with("--corpus=")) {
-      corpusDir = arg.substr(9);
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
-  if (corpusDir.empty()) {
-    const char* env = std::getenv("WENKIT_CORPUS_DIR");
-    corpusDir = env ? env : "";
-  }
+  corpusDir = wenkit::bench::TakeCorpusArgument(argc, argv, args);
   if (corpusDir.empty()) {
     // Not an error in a run of every benchmark: the corpus is made on request.
     std::fprintf(stderr,

@@ -82,8 +82,14 @@ std::string MarkedUtf16(std::string_view mark, const std::u16string& text) {
   return out;
 }
 
-std::string EncodedUtf8(const std::u16string& text, bool withMark) {
-  const std::string_view mark = withMark ? MarkUTF8 : std::string_view();
+std::string_view MarkOf(CodeKind codeOut) {
+  if (codeOut == ULE) return MarkULE;
+  if (codeOut == UBE) return MarkUBE;
+  if (codeOut == UTF8 && RunOptions.AddBOMtoUTF8) return MarkUTF8;
+  return {};
+}
+
+std::string EncodedUtf8(const std::u16string& text, std::string_view mark) {
   // Three bytes hold any unit; the buffer is cut to what was written.
   std::string out(mark);
   out.resize(mark.size() + 3 * text.size());
@@ -98,38 +104,27 @@ void ReplaceHyphenationPoints(std::span<char16_t> text) {
   std::replace(text.begin(), text.end(), u'\x2027', u'\xFF0E');
 }
 
+bool IsGbkOutput(CodeKind codeOut) { return !IsUnicodeCode(codeOut) && codeOut != BIG5; }
+
 // Typeface step and encoding by the output code; the text is used up.
 std::string EncodeOutput(std::u16string& text, CodeKind codeOut, Face face) {
-  const bool convertFace = face == Traditional || face == Simplified;
+  // Big5 output with any face but Traditional keeps its characters as they are.
+  if (codeOut == BIG5 && face != Traditional) return EncodeBig5Default(text);
+  if (face == Traditional || face == Simplified) ConvertFace(text, face);
   switch (codeOut) {
     case ULE:
-      if (convertFace) ConvertFace(text, face);
-      return MarkedUtf16(MarkULE, text);
+      return MarkedUtf16(MarkOf(ULE), text);
     case UBE:
-      if (convertFace) ConvertFace(text, face);
       SwapUtf16(text);
-      return MarkedUtf16(MarkUBE, text);
+      return MarkedUtf16(MarkOf(UBE), text);
     case UTF8:
-      if (convertFace) ConvertFace(text, face);
-      return EncodedUtf8(text, RunOptions.AddBOMtoUTF8);
+      return EncodedUtf8(text, MarkOf(UTF8));
     case BIG5:
-      if (face != Traditional) return EncodeBig5Default(text);
-      ConvertFace(text, Traditional);
       return Utf16ToCodePage(text, kBig5CodePage);
     default:
-      if (convertFace) ConvertFace(text, face);
       ReplaceHyphenationPoints(text);
       return Utf16ToCodePage(text, kGbkCodePage);
   }
-}
-
-bool IsGbkOutput(CodeKind codeOut) { return !IsUnicodeCode(codeOut) && codeOut != BIG5; }
-
-std::string_view MarkOf(CodeKind codeOut) {
-  if (codeOut == ULE) return MarkULE;
-  if (codeOut == UBE) return MarkUBE;
-  if (codeOut == UTF8 && RunOptions.AddBOMtoUTF8) return MarkUTF8;
-  return {};
 }
 
 // The general path when the text needs no step that sees all of it at once

@@ -23,9 +23,6 @@
 namespace wenkit {
 namespace {
 
-constexpr int kGbkCodePage = 936;
-constexpr int kBig5CodePage = 950;
-
 bool IsUnicodeCode(CodeKind code) { return code == ULE || code == UBE || code == UTF8; }
 
 // The charset name a converted page declares in its meta tags.

@@ -12,9 +12,6 @@
 namespace wenkit {
 namespace {
 
-constexpr int kGbkCodePage = 936;
-constexpr int kBig5CodePage = 950;
-
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 

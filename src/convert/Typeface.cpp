@@ -14,8 +14,6 @@
 namespace wenkit {
 namespace {
 
-constexpr int kGbkCodePage = 936;
-constexpr int kBig5CodePage = 950;
 // What a round trip gives for a character it could not carry: the code page's
 // default character, or the white square of the tables' default entries.
 constexpr char16_t kDefaultChar = u'?';

@@ -10,6 +10,9 @@
 
 namespace wenkit {
 
+inline constexpr int kGbkCodePage = 936;
+inline constexpr int kBig5CodePage = 950;
+
 // True for 936 and 950 when their table is present.
 bool IsValidCodePage(int codePage);
 

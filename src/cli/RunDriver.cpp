@@ -153,8 +153,11 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
     const CodeKind detected = DetectEncoding(stream);
     cmd.CodeIn = detected == CodeNone ? GBK : detected;
   }
-  ConvertStream(stream, cmd.CodeIn, cmd.CodeOut, cmd.Face, html);
-  stream.SaveToFile(fullOutputPath);
+  // The output is written while the text converts: a large file is never
+  // held whole a second time.
+  ReplacingFile output(fullOutputPath);
+  ConvertStream(stream, cmd.CodeIn, cmd.CodeOut, cmd.Face, html, output);
+  output.Commit();
   return FileOutcome::Success;
 }
 

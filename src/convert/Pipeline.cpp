@@ -16,7 +16,6 @@
 #include "convert/UnicodeCodec.h"
 #include "convert/constant.h"
 #include "files/CodePage.h"
-#include "platform/MemoryAdvice.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
 
@@ -42,13 +41,11 @@ std::u16string_view HtmlCharsetName(CodeKind code) {
 
 // GBK to Big5 or back in the double-byte world: table, phrases, meta tags.
 void ConvertDirect(MemoryStream& stream, TableDirection direction, std::string_view charsetName,
-                   bool htmlFlag) {
+                   bool htmlFlag, ByteSink& output) {
   TranslateDbcsStream(stream, direction);
   FixPhrases(stream, direction);
-  if (htmlFlag) {
-    RewriteMetaCharsetBytes(stream.Bytes(), charsetName);
-    stream.Seek(0);
-  }
+  if (htmlFlag) RewriteMetaCharsetBytes(stream.Bytes(), charsetName);
+  output.Append(stream.Bytes());
 }
 
 // Decodes the whole stream and empties it, so the raw bytes are freed before
@@ -126,63 +123,69 @@ std::string EncodeOutput(std::u16string& text, CodeKind codeOut, Face face) {
 
 // The general path when the text needs no step that sees all of it at once
 // (meta tags, references, the default Big5 encoding): the text goes from
-// the input to the output a piece at a time, never whole in UTF-16. False,
-// with the stream untouched, when the typeface step needs the whole text.
-bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face) {
+// the input to the output a piece at a time, never whole in UTF-16, and the
+// output is handed on as it is made. False, with the stream untouched and
+// nothing written, when the typeface step needs the whole text.
+bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
+                     ByteSink& output) {
   PieceDecoder input(stream.Bytes(), codeIn);
-  std::string out;
   const std::string_view mark = MarkOf(codeOut);
-  // Only the pages written are taken from the system, so the bound costs
-  // nothing. (The input's buffer is no help: a mark or a longer phrase
-  // would outgrow it, and regrowing copies the whole output.)
-  out.reserve(mark.size() + EncodedSizeBound(input.MaxUnits(), codeOut));
-  AdviseHugePages(out.data(), out.capacity());
-  out.append(mark);
-  PieceEncoder encoder(codeOut, out);
+  PieceEncoder encoder(codeOut, output);
   const bool gbkOutput = IsGbkOutput(codeOut);
   auto sink = [&](std::span<char16_t> units) {
     if (gbkOutput) ReplaceHyphenationPoints(units);
     encoder.Write(std::u16string_view(units.data(), units.size()));
   };
   if (face == Traditional || face == Simplified) {
-    if (!ConvertFacePieces(
-            input, face, [&] { stream.Take(); }, sink))
-      return false;
+    // The step reads all of the input before it gives its first units.
+    auto inputRead = [&] {
+      stream.Take();
+      output.Append(mark);
+    };
+    if (!ConvertFacePieces(input, face, inputRead, sink)) return false;
   } else {
+    output.Append(mark);
     for (std::span<char16_t> piece = input.Next(); !piece.empty(); piece = input.Next()) {
       sink(piece);
     }
   }
   encoder.Finish();
-  stream.Assign(std::move(out));
   return true;
 }
 
 void ConvertGeneral(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
-                    bool htmlFlag) {
+                    bool htmlFlag, ByteSink& output) {
   const bool wholeTextSteps =
       htmlFlag || RunOptions.DecodeNcr || (codeOut == BIG5 && face != Traditional);
-  if (!wholeTextSteps && ConvertInPieces(stream, codeIn, codeOut, face)) return;
+  if (!wholeTextSteps && ConvertInPieces(stream, codeIn, codeOut, face, output)) return;
   std::u16string text = DecodeInput(stream, codeIn);
   if (htmlFlag) RewriteMetaCharset(text, HtmlCharsetName(codeOut));
   if (RunOptions.DecodeNcr) text = DecodeNumericReferences(text);
-  stream.Assign(EncodeOutput(text, codeOut, face));
+  output.Append(EncodeOutput(text, codeOut, face));
 }
 
 }  // namespace
 
 void ConvertStream(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
-                   bool htmlFlag) {
+                   bool htmlFlag, ByteSink& output) {
   const bool ncr = RunOptions.DecodeNcr;
   if (!ncr && codeIn == GBK && codeOut == BIG5) {
-    ConvertDirect(stream, GbkToBig5, "big5", htmlFlag);
+    ConvertDirect(stream, GbkToBig5, "big5", htmlFlag, output);
   } else if (!ncr && codeIn == BIG5 && codeOut == GBK && face == Simplified) {
-    ConvertDirect(stream, Big5ToGbk, "gb2312", htmlFlag);
+    ConvertDirect(stream, Big5ToGbk, "gb2312", htmlFlag, output);
   } else if (IsUnicodeCode(codeIn) && codeOut == codeIn && face == Default) {
-    // A Unicode file written back as it is: nothing to do at all.
+    // A Unicode file written back as it is.
+    output.Append(stream.Bytes());
   } else {
-    ConvertGeneral(stream, codeIn, codeOut, face, htmlFlag);
+    ConvertGeneral(stream, codeIn, codeOut, face, htmlFlag, output);
   }
+}
+
+void ConvertStream(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
+                   bool htmlFlag) {
+  StringSink output;
+  ConvertStream(stream, codeIn, codeOut, face, htmlFlag, output);
+  stream.Assign(std::move(output.Bytes()));
 }
 
 }  // namespace wenkit

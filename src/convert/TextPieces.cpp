@@ -108,10 +108,10 @@ void PieceEncoder::Finish() {
 void PieceEncoder::Encode(std::u16string_view units) {
   if (code_ == ULE || code_ == UBE) {
     // The units in memory order already are one of the two; the other swaps
-    // each unit. Appending spares filling the room first.
+    // each unit.
     const bool swap = (code_ == UBE) == (std::endian::native == std::endian::little);
     if (!swap) {
-      out_.append(reinterpret_cast<const char*>(units.data()), 2 * units.size());
+      out_.Append(std::string_view(reinterpret_cast<const char*>(units.data()), 2 * units.size()));
       return;
     }
     char16_t swapped[256];
@@ -120,13 +120,12 @@ void PieceEncoder::Encode(std::u16string_view units) {
       for (size_t i = 0; i < count; ++i) {
         swapped[i] = static_cast<char16_t>(units[i] << 8 | units[i] >> 8);
       }
-      out_.append(reinterpret_cast<const char*>(swapped), 2 * count);
+      out_.Append(std::string_view(reinterpret_cast<const char*>(swapped), 2 * count));
       units.remove_prefix(count);
     }
     return;
   }
-  // Encoded in a buffer that stays in the cache, then appended: the output's
-  // fresh pages are written once, not cleared first.
+  // Encoded in a buffer that stays in the cache, then handed on.
   const size_t perUnit = code_ == UTF8 ? 3 : 2;
   scratch_.resize(perUnit * kPieceUnits);
   auto* dest = reinterpret_cast<uint8_t*>(scratch_.data());
@@ -135,11 +134,9 @@ void PieceEncoder::Encode(std::u16string_view units) {
     const size_t written = code_ == UTF8
                                ? Utf8Encode(units.data(), 2 * count, dest)
                                : CodePageEncode(units.data(), count, dest, CodePageOf(code_));
-    out_.append(scratch_.data(), written);
+    out_.Append(std::string_view(scratch_.data(), written));
     units.remove_prefix(count);
   }
 }
-
-size_t EncodedSizeBound(size_t units, CodeKind code) { return (code == UTF8 ? 3 : 2) * units; }
 
 }  // namespace wenkit

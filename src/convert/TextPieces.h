@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/constant.h"
+#include "platform/ByteSink.h"
 
 namespace wenkit {
 
@@ -38,7 +39,7 @@ class PieceDecoder {
 // (no mark; GBK and BIG5 through the code page), to out.
 class PieceEncoder {
  public:
-  PieceEncoder(CodeKind code, std::string& out) : code_(code), out_(out) {}
+  PieceEncoder(CodeKind code, ByteSink& out) : code_(code), out_(out) {}
   void Write(std::u16string_view units);
   // Writes a unit held back for the next piece.
   void Finish();
@@ -47,15 +48,12 @@ class PieceEncoder {
   void Encode(std::u16string_view units);
 
   CodeKind code_;
-  std::string& out_;
+  ByteSink& out_;
   // UTF-8 only: a high surrogate at the end of a piece, which the next piece
   // may pair.
   char16_t held_ = 0;
   bool holding_ = false;
   std::string scratch_;  // room for one piece, encoded
 };
-
-// Room enough to encode units units in code.
-size_t EncodedSizeBound(size_t units, CodeKind code);
 
 }  // namespace wenkit

@@ -45,11 +45,6 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int Get() const { return fd_; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
 
  private:
   int fd_;
@@ -85,6 +80,8 @@ std::string ResolveWriteTarget(const std::string& path) {
   }
   return target;
 }
+
+constexpr size_t kWriteBufferSize = 64 * 1024;
 
 }  // namespace
 
@@ -244,64 +241,93 @@ std::string ReadWholeFile(const std::string& path) {
   return data;
 }
 
-void WriteFileReplacing(const std::string& path, std::string_view data) {
-  const std::string target = ResolveWriteTarget(path);
-  const std::string dir = DirName(target);
+ReplacingFile::ReplacingFile(const std::string& path)
+    : path_(path), target_(ResolveWriteTarget(path)) {
+  const std::string dir = DirName(target_);
   struct stat old;
-  const bool replacing = ::stat(target.c_str(), &old) == 0;
-  const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
-
+  replacing_ = ::stat(target_.c_str(), &old) == 0;
+  if (replacing_) {
+    mode_ = old.st_mode & 07777;
+    owner_ = old.st_uid;
+    group_ = old.st_gid;
+  }
   // An unnamed temporary file vanishes by itself if the process dies before
   // it is linked in; fall back to a named one where the file system lacks it.
-  std::string tempName;
 #ifdef O_TMPFILE
-  int raw = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-#else
-  int raw = -1;
+  fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 #endif
-  bool unnamed = raw >= 0;
-  if (!unnamed) {
-    tempName = dir + "/." + BaseName(target) + ".wenkit-XXXXXX";
-    std::vector<char> templ(tempName.begin(), tempName.end());
+  if (fd_ < 0) {
+    std::string name = dir + "/." + BaseName(target_) + ".wenkit-XXXXXX";
+    std::vector<char> templ(name.begin(), name.end());
     templ.push_back('\0');
-    raw = ::mkstemp(templ.data());
-    if (raw < 0) throw FCreateError(path);
-    tempName.assign(templ.data());
+    fd_ = ::mkstemp(templ.data());
+    if (fd_ < 0) throw FCreateError(path_);
+    tempName_.assign(templ.data());
   }
-  FileDescriptor fd(raw);
-  auto fail = [&](Error error) -> Error {
-    if (!tempName.empty()) ::unlink(tempName.c_str());
-    return error;
-  };
-  ::flock(fd.Get(), LOCK_EX | LOCK_NB);
-  if (!WriteAll(fd.Get(), data)) throw fail(WriteError());
-  if (!replacing) {
+  ::flock(fd_, LOCK_EX | LOCK_NB);
+  buffer_.reserve(kWriteBufferSize);
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!tempName_.empty()) ::unlink(tempName_.c_str());
+}
+
+void ReplacingFile::Append(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kWriteBufferSize) Flush();
+  if (bytes.size() >= kWriteBufferSize) {
+    if (!WriteAll(fd_, bytes)) throw WriteError();
+    return;
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void ReplacingFile::Flush() {
+  if (!WriteAll(fd_, std::string_view(buffer_.data(), buffer_.size()))) throw WriteError();
+  buffer_.clear();
+}
+
+void ReplacingFile::Commit() {
+  Flush();
+  if (!replacing_) {
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd.Get(), mode & ~mask);
+    ::fchmod(fd_, mode_ & ~mask);
   } else {
     // The replacement belongs to whoever owned the old file where we may say
     // so; otherwise it stays ours, as any newly written file would be.
-    [[maybe_unused]] int chowned = ::fchown(fd.Get(), old.st_uid, old.st_gid);
-    ::fchmod(fd.Get(), mode);
+    [[maybe_unused]] int chowned = ::fchown(fd_, owner_, group_);
+    ::fchmod(fd_, mode_);
   }
-  if (unnamed) {
-    // Link the finished file under a temporary name, then rename it over the target.
-    for (int attempt = 0; attempt < 100 && tempName.empty(); ++attempt) {
-      std::string candidate = dir + "/." + BaseName(target) + ".wenkit-" +
-                              std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      std::string procPath = "/proc/self/fd/" + std::to_string(fd.Get());
-      if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
-          0) {
-        tempName = candidate;
-      } else if (errno != EEXIST) {
-        throw FCreateError(path);
-      }
+  if (tempName_.empty()) LinkUnderTemporaryName();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw WriteError();
+  if (::rename(tempName_.c_str(), target_.c_str()) != 0) throw FCreateError(path_);
+  tempName_.clear();
+}
+
+// The finished unnamed file gets a name in the target's directory, so that it
+// can be renamed over the target in one step.
+void ReplacingFile::LinkUnderTemporaryName() {
+  const std::string prefix =
+      DirName(target_) + "/." + BaseName(target_) + ".wenkit-" + std::to_string(::getpid()) + "-";
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = prefix + std::to_string(attempt);
+    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      tempName_ = std::move(candidate);
+      return;
     }
-    if (tempName.empty()) throw FCreateError(path);
+    if (errno != EEXIST) break;
   }
-  if (::close(fd.Release()) != 0) throw fail(WriteError());
-  if (::rename(tempName.c_str(), target.c_str()) != 0) throw fail(FCreateError(path));
+  throw FCreateError(path_);
+}
+
+void WriteFileReplacing(const std::string& path, std::string_view data) {
+  ReplacingFile file(path);
+  file.Append(data);
+  file.Commit();
 }
 
 }  // namespace wenkit

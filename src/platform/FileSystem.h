@@ -1,9 +1,14 @@
 #pragma once
 // File services the program leans on, in POSIX form. Paths are byte strings
 // with "/" as the one delimiter.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/ByteSink.h"
 
 namespace wenkit {
 
@@ -53,13 +58,43 @@ std::string ProgramDirectory();
 // "Stream read error" when reading fails.
 std::string ReadWholeFile(const std::string& path);
 
-// Replaces path with data safely: the bytes go to a temporary file in the
-// target's directory, locked exclusively while written, which is renamed over
-// the target only when complete. A failure (or a kill) leaves the old file
-// whole and no temporary file behind. A replaced file keeps its permission
-// bits (and its owner, where the process may set it); when path is a symbolic link, the file it
-// points to is replaced. Raises "Cannot create file %s" when the temporary file cannot be made or
-// renamed, "Stream write error" when writing fails.
+// A file that replaces path safely once it is complete, written a piece at a
+// time: the bytes go to a temporary file in the target's directory, locked
+// exclusively while written, which Commit renames over the target. Until then
+// (a failure, an exception, a kill) the old file stays whole, and no temporary
+// file is left behind. A replaced file keeps its permission bits (and its
+// owner, where the process may set it); when path is a symbolic link, the file
+// it points to is replaced. Raises "Cannot create file %s" when the temporary
+// file cannot be made or renamed, "Stream write error" when writing fails.
+class ReplacingFile final : public ByteSink {
+ public:
+  explicit ReplacingFile(const std::string& path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  void Append(std::string_view bytes) override;
+  // Puts the finished file in place of the target.
+  void Commit();
+
+ private:
+  void Flush();
+  void LinkUnderTemporaryName();
+
+  std::string path_;      // as given, for the messages
+  std::string target_;    // the file really replaced
+  std::string tempName_;  // empty while the temporary file has no name
+  int fd_ = -1;
+  bool replacing_ = false;
+  mode_t mode_ = 0666;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
+  // Small writes are gathered; a buffer below the allocator's mapping size is
+  // reused from file to file instead of taken fresh from the system.
+  std::vector<char> buffer_;
+};
+
+// Replaces path with data safely, as a ReplacingFile does.
 void WriteFileReplacing(const std::string& path, std::string_view data);
 
 }  // namespace wenkit

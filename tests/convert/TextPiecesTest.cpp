@@ -107,24 +107,17 @@ TEST(PieceEncoder, SplitsAnywhereGiveTheWholeEncoding) {
   for (CodeKind code : {ULE, UBE, UTF8, GBK, BIG5}) {
     for (size_t first = 0; first <= text.size(); ++first) {
       for (size_t second = first; second <= text.size(); ++second) {
-        std::string out = "mark";
+        StringSink out;
+        out.Append("mark");
         PieceEncoder encoder(code, out);
         encoder.Write(std::u16string_view(text).substr(0, first));
         encoder.Write(std::u16string_view(text).substr(first, second - first));
         encoder.Write(std::u16string_view(text).substr(second));
         encoder.Finish();
-        ASSERT_EQ(out, "mark" + WholeEncode(text, code))
+        ASSERT_EQ(out.Bytes(), "mark" + WholeEncode(text, code))
             << "code " << code << " split " << first << "," << second;
       }
     }
-  }
-}
-
-TEST(PieceEncoder, BoundHoldsTheWorstUnits) {
-  // U+0000 and lone surrogates take three bytes in UTF-8, units two in the others.
-  const std::u16string worst(u"\x0000\xD800\x20AC", 3);
-  for (CodeKind code : {ULE, UBE, UTF8, GBK, BIG5}) {
-    EXPECT_GE(EncodedSizeBound(worst.size(), code), WholeEncode(worst, code).size()) << code;
   }
 }
 

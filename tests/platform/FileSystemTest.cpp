@@ -268,6 +268,33 @@ TEST(FileSystem, WriteFileReplacingReportsAMissingDirectory) {
   }
 }
 
+// Pieces of every size, some far larger than the file's own buffer, come out
+// whole and in order; a file abandoned before Commit (an exception in the
+// conversion, say) leaves the old one as it was and nothing else behind.
+TEST(FileSystem, ReplacingFileWritesPiecesInOrderAndOnlyOnCommit) {
+  TempDir dir;
+  const std::string path = dir / "out.txt";
+  WriteFile(path, "old");
+  std::string expected;
+  {
+    ReplacingFile file(path);
+    for (size_t size : {0, 1, 3, 70000, 5, 65536, 65535, 200000, 2}) {
+      const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+      file.Append(piece);
+      expected += piece;
+    }
+    EXPECT_EQ(ReadFile(path), "old");  // nothing shows before the commit
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFile(path), expected);
+  {
+    ReplacingFile abandoned(path);
+    abandoned.Append(std::string(100000, 'x'));
+  }
+  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"out.txt"});
+}
+
 TEST(FileSystem, FailedWriteLeavesTheOldFileWhole) {
   TempDir dir;
   std::string path = dir / "keep.txt";

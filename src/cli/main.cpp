@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   // A file-size limit must make a write fail with an error, not kill the
   // process halfway through replacing a file.
   std::signal(SIGXFSZ, SIG_IGN);
+  wenkit::HandleMappedFileFaults();
   try {
     return wenkit::Run(argc, argv);
   } catch (const wenkit::Error& e) {

@@ -45,7 +45,7 @@ void ConvertDirect(MemoryStream& stream, TableDirection direction, std::string_v
   TranslateDbcsStream(stream, direction);
   FixPhrases(stream, direction);
   if (htmlFlag) RewriteMetaCharsetBytes(stream.Bytes(), charsetName);
-  output.Append(stream.Bytes());
+  output.Append(stream.View());
 }
 
 // Decodes the whole stream and empties it, so the raw bytes are freed before
@@ -128,7 +128,7 @@ std::string EncodeOutput(std::u16string& text, CodeKind codeOut, Face face) {
 // nothing written, when the typeface step needs the whole text.
 bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
                      ByteSink& output) {
-  PieceDecoder input(stream.Bytes(), codeIn);
+  PieceDecoder input(stream.View(), codeIn);
   const std::string_view mark = MarkOf(codeOut);
   PieceEncoder encoder(codeOut, output);
   const bool gbkOutput = IsGbkOutput(codeOut);
@@ -175,7 +175,7 @@ void ConvertStream(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face
     ConvertDirect(stream, Big5ToGbk, "gb2312", htmlFlag, output);
   } else if (IsUnicodeCode(codeIn) && codeOut == codeIn && face == Default) {
     // A Unicode file written back as it is.
-    output.Append(stream.Bytes());
+    output.Append(stream.View());
   } else {
     ConvertGeneral(stream, codeIn, codeOut, face, htmlFlag, output);
   }

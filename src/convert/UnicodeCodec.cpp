@@ -52,8 +52,8 @@ std::u16string UnitsFromBytes(const uint8_t* bytes, size_t count, bool bigEndian
   return text;
 }
 
-bool HasMark(const std::string& bytes, std::string_view mark) {
-  return std::string_view(bytes).substr(0, mark.size()) == mark;
+bool HasMark(std::string_view bytes, std::string_view mark) {
+  return bytes.substr(0, mark.size()) == mark;
 }
 
 // Decodes while more than keep bytes are left; returns the position of what
@@ -180,7 +180,7 @@ void SwapUtf16(std::u16string& text) {
 }
 
 std::u16string DecodeUnicodeStream(MemoryStream& stream, CodeKind code) {
-  const std::string& bytes = stream.Bytes();
+  const std::string_view bytes = stream.View();
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   std::u16string text;
   switch (code) {

@@ -55,9 +55,7 @@ size_t SequenceLength(const unsigned char* p, const unsigned char* end) {
 
 }  // namespace
 
-CodeKind DetectEncoding(MemoryStream& stream) {
-  return DetectEncoding(std::string_view(stream.Bytes()));
-}
+CodeKind DetectEncoding(MemoryStream& stream) { return DetectEncoding(stream.View()); }
 
 // Detection only reads, so it works on the caller's bytes instead of a copy.
 CodeKind DetectEncoding(std::string_view bytes) {
@@ -67,9 +65,7 @@ CodeKind DetectEncoding(std::string_view bytes) {
   return DetectGbkOrBig5(bytes);
 }
 
-CodeKind DetectByteOrderMark(MemoryStream& stream) {
-  return DetectByteOrderMark(std::string_view(stream.Bytes()));
-}
+CodeKind DetectByteOrderMark(MemoryStream& stream) { return DetectByteOrderMark(stream.View()); }
 
 CodeKind DetectByteOrderMark(std::string_view bytes) {
   if (bytes.size() < 2) return CodeNone;
@@ -85,7 +81,7 @@ CodeKind DetectByteOrderMark(std::string_view bytes) {
 }
 
 bool LooksLikeUtf8(MemoryStream& stream) {
-  std::string_view rest(stream.Bytes());
+  std::string_view rest = stream.View();
   rest.remove_prefix(std::min(stream.Position(), rest.size()));
   const bool verdict = LooksLikeUtf8(rest);
   stream.Seek(0);

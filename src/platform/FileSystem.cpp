@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Error.h"
@@ -204,17 +207,28 @@ std::string ProgramDirectory() {
   return exe.substr(0, exe.find_last_of('/') + 1);
 }
 
-std::string ReadWholeFile(const std::string& path) {
+namespace {
+
+int OpenForReading(const std::string& path) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.Get() < 0) throw FOpenError(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw FOpenError(path);
+  return fd;
+}
+
+// Takes the shared, non-blocking lock on an opened file; returns its size.
+// Only regular files qualify: a device or FIFO has no end to read to.
+size_t LockForReading(const std::string& path, const FileDescriptor& fd) {
   if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) throw FOpenError(path);
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0) throw ReadError();
-  // Only regular files are loaded whole: a device or FIFO has no end to read to.
   if (!S_ISREG(st.st_mode)) throw FOpenError(path);
+  return static_cast<size_t>(st.st_size);
+}
+
+std::string ReadOpenedFile(const FileDescriptor& fd, size_t size) {
   std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
+  data.reserve(size);
   AdviseHugePages(data.data(), data.capacity());
   char chunk[65536];
   for (;;) {
@@ -239,6 +253,62 @@ std::string ReadWholeFile(const std::string& path) {
     data.append(chunk, static_cast<size_t>(n));
   }
   return data;
+}
+
+// Below this a file is read: mapping and unmapping would cost more.
+constexpr size_t kMapThreshold = 1 << 20;
+
+void ReportMappedFileFault(int) {
+  static const char kReport[] = "Error: EReadError: Stream read error\n";
+  [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kReport, sizeof kReport - 1);
+  ::_exit(1);
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  const FileDescriptor fd(OpenForReading(path));
+  const size_t size = LockForReading(path, fd);
+  return ReadOpenedFile(fd, size);
+}
+
+FileMapping::~FileMapping() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+FileMapping::FileMapping(FileMapping&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) ::munmap(data_, size_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping) {
+  const FileDescriptor fd(OpenForReading(path));
+  const size_t size = LockForReading(path, fd);
+  mapping = FileMapping();
+  data.clear();
+  if (size >= kMapThreshold) {
+    // The pages are the file's own in the page cache, set up in one go.
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
+    if (p != MAP_FAILED) {
+      mapping = FileMapping(p, size);
+      return;
+    }
+  }
+  data = ReadOpenedFile(fd, size);
+}
+
+void HandleMappedFileFaults() {
+  struct sigaction action {};
+  action.sa_handler = ReportMappedFileFault;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, nullptr);
 }
 
 ReplacingFile::ReplacingFile(const std::string& path)

@@ -58,6 +58,37 @@ std::string ProgramDirectory();
 // "Stream read error" when reading fails.
 std::string ReadWholeFile(const std::string& path);
 
+// A file's bytes mapped read-only into memory; the view ends with the object.
+class FileMapping {
+ public:
+  FileMapping() = default;
+  ~FileMapping();
+  FileMapping(FileMapping&& other) noexcept;
+  FileMapping& operator=(FileMapping&& other) noexcept;
+
+  std::string_view View() const { return {static_cast<const char*>(data_), size_}; }
+  bool Empty() const { return data_ == nullptr; }
+
+ private:
+  friend void LoadWholeFile(const std::string&, std::string&, FileMapping&);
+  FileMapping(void* data, size_t size) : data_(data), size_(size) {}
+
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// The whole file, as ReadWholeFile reads it (lock, errors), with one
+// difference: a large file is mapped into memory rather than read, so that
+// it costs neither a copy nor fresh memory. Either data holds the bytes and
+// mapping is empty, or mapping holds them and data is empty. A mapped file
+// cut short by another program while it is in use ends the process with the
+// read error (see HandleMappedFileFaults).
+void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping);
+
+// Turns the fault the system raises when a mapped file shrinks under the
+// program into the uncaught read-error report and exit status 1.
+void HandleMappedFileFaults();
+
 // A file that replaces path safely once it is complete, written a piece at a
 // time: the bytes go to a temporary file in the target's directory, locked
 // exclusively while written, which Commit renames over the target. Until then

@@ -58,7 +58,7 @@ uint64_t SecondByteMask(uint64_t high, bool firstIsSecond, bool* leadsOver) {
 void FixPhrases(MemoryStream& stream, TableDirection direction) {
   const PhraseSet set = direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk;
   const PhraseLookup& lookup = CurrentPhraseLookup(set);
-  const std::string& input = stream.Bytes();
+  const std::string_view input = stream.View();
   const auto* text = reinterpret_cast<const unsigned char*>(input.data());
   const size_t size = input.size();
 

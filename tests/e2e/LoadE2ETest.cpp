@@ -260,6 +260,43 @@ TEST(LoadE2E, GigabyteOfRandomBytesPassesEveryPath) {
   ExpectEveryPathConverts(box, RandomBytes(size_t{1} << 30, 3));
 }
 
+// Files of several megabytes are mapped rather than read and their output is
+// written while they convert: every byte still arrives, also when a file is
+// converted in place (the output replaces the file being read) with a backup.
+TEST(LoadE2E, LargeFilesConvertWholeAlsoInPlace) {
+  auto repeated = [](const std::string& unit) {
+    std::string text;
+    for (int i = 0; i < 400001; ++i) text += unit;  // 3.2 MB in GBK
+    return text;
+  };
+  const std::string gbk = repeated(kGbkText + "\r\nab");
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"/i:GBK", "/o:UTF8", "in.txt", "out.txt"}, kUtf8Bom + repeated(kUtf8Text + "\r\nab")},
+      {{"/o:UTF8", "in.txt", "out.txt"}, kUtf8Bom + repeated(kUtf8Text + "\r\nab")},
+      {{"/i:GBK", "/o:BIG5", "in.txt", "out.txt"}, repeated(kBig5Text + "\r\nab")},
+      {{"/i:GBK", "/o:GBK", "in.txt", "out.txt"}, gbk},
+  };
+  Sandbox box;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    WriteFile(box / "in.txt", gbk);
+    RunResult r = box.Run(c.args);
+    EXPECT_EQ(r.out, "in.txt >> out.txt\n" + std::string(kDone));
+    EXPECT_TRUE(ReadFile(box / "out.txt") == c.expected);
+    EXPECT_TRUE(ReadFile(box / "in.txt") == gbk);
+  }
+  fs::remove(box / "out.txt");
+  RunResult r = box.Run({"/b", "/i:GBK", "/o:UTF8", "in.txt"});
+  EXPECT_EQ(r.out, "in.txt >> in.txt\n" + std::string(kDone));
+  EXPECT_TRUE(ReadFile(box / "in.txt") == kUtf8Bom + repeated(kUtf8Text + "\r\nab"));
+  EXPECT_TRUE(ReadFile(box / "in.bak") == gbk);
+  EXPECT_EQ(DirectoryNames(box.WorkDir()), (std::set<std::string>{"in.txt", "in.bak"}));
+}
+
 TEST(LoadE2E, AwkwardNamesAreConvertedAndShownAsTheyAre) {
   const std::vector<std::string> names = {
       "a b.txt",

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -85,6 +88,54 @@ std::string ResolveWriteTarget(const std::string& path) {
 }
 
 constexpr size_t kWriteBufferSize = 64 * 1024;
+
+// Releasing a replaced file's inode (dropping its cached pages, freeing and
+// discarding its blocks) can take longer than writing a small file. The old
+// file is kept open across the rename and closed here, on a thread of its
+// own, so that a batch goes on meanwhile.
+class OldFileCloser {
+ public:
+  static OldFileCloser& Instance() {
+    static OldFileCloser closer;
+    return closer;
+  }
+  void Close(int fd) {
+    {
+      std::lock_guard lock(mutex_);
+      fds_.push_back(fd);
+    }
+    ready_.notify_one();
+  }
+  ~OldFileCloser() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ready_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  OldFileCloser() : thread_([this] { Run(); }) {}
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [this] { return done_ || !fds_.empty(); });
+      if (fds_.empty()) return;
+      std::vector<int> fds;
+      fds.swap(fds_);
+      lock.unlock();
+      for (int fd : fds) ::close(fd);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<int> fds_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -373,8 +424,13 @@ void ReplacingFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw WriteError();
-  if (::rename(tempName_.c_str(), target_.c_str()) != 0) throw FCreateError(path_);
+  const int old = replacing_ ? ::open(target_.c_str(), O_PATH | O_CLOEXEC) : -1;
+  if (::rename(tempName_.c_str(), target_.c_str()) != 0) {
+    if (old >= 0) ::close(old);
+    throw FCreateError(path_);
+  }
   tempName_.clear();
+  if (old >= 0) OldFileCloser::Instance().Close(old);
 }
 
 // The finished unnamed file gets a name in the target's directory, so that it

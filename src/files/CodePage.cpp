@@ -5,6 +5,10 @@
 #include <memory>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Resources.h"
 
 namespace wenkit {
@@ -98,6 +102,56 @@ uint64_t LoadNative8(const void* p) {
   return w;
 }
 
+bool AllAscii4(const char16_t* p) { return (LoadNative8(p) & 0xFF80FF80FF80FF80ull) == 0; }
+
+// The index of the two bytes at p into the decoding table.
+uint16_t PairAt(const uint8_t* p) {
+  uint16_t pair;
+  std::memcpy(&pair, p, 2);
+  if constexpr (std::endian::native == std::endian::big) pair = __builtin_bswap16(pair);
+  return pair;
+}
+
+// The decoder classifies 64 bytes at a time into bit masks, bit i for byte i.
+constexpr size_t kBlock = 64;
+constexpr size_t kHalf = kBlock / 2;
+
+// The number of bits set; std::popcount becomes a library call on targets
+// without the instruction.
+size_t CountBits(uint32_t x) {
+  x -= (x >> 1) & 0x55555555u;
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return (x * 0x01010101u) >> 24;
+}
+
+struct BlockClasses {
+  uint64_t leads;   // 0x81..0xFE
+  uint64_t trails;  // bytes that can be trails: 0x40..0xFE but 0x7F (every lead too)
+  uint64_t high;    // 0x80..0xFF
+};
+
+#if defined(__SSE2__)
+BlockClasses Classify(const uint8_t* p) {
+  // Signed bytes: leads are -127..-2, and trails 64..126 or -128..-2.
+  const __m128i minusOne = _mm_set1_epi8(-1);
+  const __m128i x80 = _mm_set1_epi8(-128);
+  const __m128i below40 = _mm_set1_epi8(0x3F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  BlockClasses c{0, 0, 0};
+  for (size_t k = 0; k < kBlock; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i upper = _mm_cmplt_epi8(v, minusOne);  // 0x80..0xFE
+    const __m128i lead = _mm_andnot_si128(_mm_cmpeq_epi8(v, x80), upper);
+    const __m128i trail =
+        _mm_or_si128(upper, _mm_andnot_si128(_mm_cmpeq_epi8(v, del), _mm_cmpgt_epi8(v, below40)));
+    c.leads |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(lead))) << k;
+    c.trails |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(trail))) << k;
+    c.high |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(v))) << k;
+  }
+  return c;
+}
+#else
 // Eight bytes, the first in the low bits.
 uint64_t Load8(const uint8_t* p) {
   uint64_t w = LoadNative8(p);
@@ -111,53 +165,97 @@ constexpr uint64_t kEach(uint8_t b) { return 0x0101010101010101ull * b; }
 // between bytes).
 uint64_t NonZeroBytes(uint64_t x) { return (((x & kEach(0x7F)) + kEach(0x7F)) | x) & kEach(0x80); }
 
-// True when the eight bytes (the first in the low bits) are four lead/trail
-// pairs: leads 0x81..0xFE at the even places, bytes that can be trails at
-// the odd ones. The common case of Chinese text, in either code page.
-bool AllPairs(uint64_t w) {
-  const uint64_t v = w ^ kEach(0x80);  // 0x01..0x7E for a lead
-  const uint64_t leads = ~v & NonZeroBytes(v) & NonZeroBytes(v ^ kEach(0x7F));
-  const uint64_t trails =
-      NonZeroBytes(w & kEach(0xC0)) & NonZeroBytes(w ^ kEach(0x7F)) & NonZeroBytes(~w);
-  constexpr uint64_t kEven = 0x0080008000800080ull;
-  return ((leads & kEven) | (trails & ~kEven & kEach(0x80))) == kEach(0x80);
+// The high bits of the eight bytes gathered into the low eight bits.
+uint64_t HighBits(uint64_t x) { return ((x & kEach(0x80)) * 0x0002040810204081ull) >> 56; }
+
+BlockClasses Classify(const uint8_t* p) {
+  BlockClasses c{0, 0, 0};
+  for (size_t k = 0; k < kBlock; k += 8) {
+    const uint64_t w = Load8(p + k);
+    const uint64_t v = w ^ kEach(0x80);  // 0x01..0x7E for a lead
+    const uint64_t leads = ~v & NonZeroBytes(v) & NonZeroBytes(v ^ kEach(0x7F));
+    const uint64_t trails =
+        NonZeroBytes(w & kEach(0xC0)) & NonZeroBytes(w ^ kEach(0x7F)) & NonZeroBytes(~w);
+    c.leads |= HighBits(leads) << k;
+    c.trails |= HighBits(trails) << k;
+    c.high |= HighBits(w) << k;
+  }
+  return c;
+}
+#endif
+
+// Of the block's bytes, those that follow a lead starting a character, given
+// whether the block's first byte does (0 or 1). Every run of leads begins a
+// character, so its leads alternate between starting a pair and ending one:
+// subtracting the run from its own shift with every odd bit set carries
+// through the runs that begin on an odd bit, and the final xor leaves each
+// run alternating from its own beginning, with the byte after a run of odd
+// length set. (The carry trick used for runs of backslashes in JSON.)
+uint64_t FollowLeads(uint64_t leads, uint64_t carry) {
+  constexpr uint64_t kOdd = 0xAAAAAAAAAAAAAAAAull;
+  const uint64_t starting = leads & ~carry;
+  const uint64_t code = (((starting << 1) | kOdd) - starting) ^ kOdd;
+  return code ^ (leads | carry);
 }
 
-bool AllAscii4(const char16_t* p) { return (LoadNative8(p) & 0xFF80FF80FF80FF80ull) == 0; }
-
-}  // namespace
-
-bool IsValidCodePage(int codePage) {
-  const char* name = ResourceName(codePage);
-  return name != nullptr && HasResource(name) && ResourceBytes(name).size() == kResourceSize;
+// Writes the units of the count characters that start at the bits of starts,
+// bit i for base[i], in half a block. Each character takes at most two bytes,
+// so half a block holds at least kHalf / 2 starts: those go without a test,
+// the rest two at a time. Once the starts run out, the half's last bit
+// stands in, which reads the byte after the half; so up to two units more
+// are written, which the caller writes again or leaves within its room.
+void DecodeStarts(const uint8_t* base, uint32_t starts, size_t count, char16_t* out,
+                  const uint16_t* decode) {
+  constexpr uint32_t kLastBit = uint32_t{1} << (kHalf - 1);
+  auto unit = [&](int at) {
+    starts &= starts - 1;
+    return decode[PairAt(base + at)];
+  };
+  size_t k = 0;
+  for (; k < kHalf / 2; ++k) out[k] = unit(__builtin_ctz(starts));
+  do {
+    for (size_t j = 0; j < 2; ++j) out[k + j] = unit(__builtin_ctz(starts | kLastBit));
+    k += 2;
+  } while (k < count);
 }
-
-namespace {
 
 // Decodes while two bytes or more are left, so that each step sees the byte
 // after a possible lead; returns the position of what is left.
 const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, char16_t*& outRef,
                            const uint16_t* const decode) {
   char16_t* out = outRef;
-  // Branches rather than a length from the table: the next position is then
-  // predicted instead of waiting for the table load.
-  while (end - p >= 2) {
-    if (end - p >= 8) {
-      const uint64_t w = Load8(p);
-      if (AllPairs(w)) {
-        for (int k = 0; k < 4; ++k) out[k] = decode[(w >> 16 * k) & 0xFFFF];
-        out += 4;
-        p += 8;
-        continue;
-      }
-      // Runs of ASCII (markup, digits, Latin text) also go eight bytes at a time.
-      if ((w & kEach(0x80)) == 0) {
-        for (int k = 0; k < 8; ++k) out[k] = p[k];
-        out += 8;
-        p += 8;
-        continue;
-      }
+  // Whole blocks, while a byte follows the block for its last lead. Instead
+  // of a branch per byte (mispredicted wherever text and line ends mix), the
+  // masks give every character start at once, and each start takes the
+  // table's unit for itself and the byte after it.
+  uint64_t carry = 0;  // the next block's first byte follows a starting lead
+  while (static_cast<size_t>(end - p) >= kBlock + 4) {
+    const BlockClasses c = Classify(p);
+    if ((c.high | carry) == 0) {  // ASCII: markup, digits, Latin text
+      for (size_t k = 0; k < kBlock; ++k) out[k] = p[k];
+      out += kBlock;
+      p += kBlock;
+      continue;
     }
+    const uint64_t follows = FollowLeads(c.leads, carry);
+    carry = (c.leads & ~follows) >> 63;
+    // The halves are two independent chains of clearing bits, which the
+    // processor runs side by side. The low half's extra units land where the
+    // high half writes next. The high half's land below out + kBlock + 2:
+    // the output stays behind the input, and four bytes follow the block.
+    const uint64_t starts = ~(follows & c.trails);
+    const auto low = static_cast<uint32_t>(starts);
+    const auto high = static_cast<uint32_t>(starts >> 32);
+    const size_t lowCount = CountBits(low);
+    const size_t highCount = CountBits(high);
+    DecodeStarts(p, low, lowCount, out, decode);
+    DecodeStarts(p + kHalf, high, highCount, out + lowCount, decode);
+    out += lowCount + highCount;
+    p += kBlock;
+  }
+  // The last block's last lead took this byte when it can be a trail.
+  if (carry != 0 && CanBeTrail(p[0])) ++p;
+  while (end - p >= 2) {
     const uint8_t first = p[0];
     if (IsLead(first) && CanBeTrail(p[1])) {
       *out++ = decode[p[1] << 8 | first];
@@ -172,6 +270,11 @@ const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, char16_t*
 }
 
 }  // namespace
+
+bool IsValidCodePage(int codePage) {
+  const char* name = ResourceName(codePage);
+  return name != nullptr && HasResource(name) && ResourceBytes(name).size() == kResourceSize;
+}
 
 size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage) {
   const uint16_t* const decode = TablesFor(codePage).decode;

@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/CodePage.h"
@@ -159,48 +160,97 @@ TEST(CodePage, RoundTripOfEveryUnitKeepsItsLength) {
   }
 }
 
-// Long inputs take the multi-byte fast paths; they must agree with decoding
-// and encoding one character at a time. Rounds alternate between mostly ASCII
-// and mostly double-byte text; the bytes favour 0x80, 0xFF and the boundaries
-// of the lead and trail ranges.
+// The rules one character at a time, each decoded alone: a lead and a byte
+// that can be a trail make a pair, any other byte stands alone.
+std::u16string DecodeOneByOne(std::string_view bytes, int codePage) {
+  std::u16string text;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t n = IsLead(static_cast<uint8_t>(bytes[i])) && i + 1 < bytes.size() &&
+                       CanBeTrail(static_cast<uint8_t>(bytes[i + 1]))
+                   ? 2
+                   : 1;
+    text += CodePageToUtf16(std::string(bytes.substr(i, n)), codePage);
+    i += n;
+  }
+  return text;
+}
+
+// Random bytes in the pieces that matter to the decoder: ASCII runs long
+// enough to fill whole blocks, runs of leads of every length (pairs of leads
+// and a last lead that pairs or not), leads before bytes that cannot be
+// trails, ASCII that can be a trail, and defined pairs.
+std::string RandomCodePageBytes(std::mt19937& rng, size_t size) {
+  const int notTrails[] = {0x00, 0x0A, 0x0D, 0x20, 0x3F, 0x7F, 0xFF};
+  auto lead = [&] { return static_cast<char>(0x81 + rng() % 0x7E); };
+  std::string bytes;
+  while (bytes.size() < size) {
+    switch (rng() % 6) {
+      case 0:
+        bytes.append(1 + rng() % (rng() % 4 ? 8 : 100), static_cast<char>(0x20 + rng() % 0x5F));
+        break;
+      case 1:
+        for (unsigned n = 1 + rng() % 9; n > 0; --n) bytes.push_back(lead());
+        break;
+      case 2:
+        bytes.push_back(lead());
+        bytes.push_back(static_cast<char>(notTrails[rng() % std::size(notTrails)]));
+        break;
+      case 3:
+        bytes.push_back(static_cast<char>(rng() % 2 ? 0x80 : 0x40 + rng() % 0x3F));
+        break;
+      default:
+        for (unsigned n = 1 + rng() % 30; n > 0; --n) {
+          bytes.push_back(static_cast<char>(0xB0 + rng() % 0x40));
+          bytes.push_back(static_cast<char>(0xA1 + rng() % 0x5E));
+        }
+        break;
+    }
+  }
+  return bytes;
+}
+
+// Long inputs take the block decoder; from every alignment against its
+// blocks and with every kind of end, it must agree with decoding one
+// character at a time, whole or piece by piece. The buffers have exactly the
+// documented sizes, so that a sanitizer sees any access past them.
 TEST(CodePage, LongInputsAgreeWithOneCharacterAtATime) {
   std::mt19937 rng(950);
-  const int interesting[] = {0x00, 0x0A, 0x3F, 0x40, 0x41, 0x7E, 0x7F, 0x80, 0x81,
-                             0xA0, 0xA1, 0xA4, 0xB0, 0xC8, 0xF9, 0xFE, 0xFF};
   for (int cp : kCodePages) {
-    for (int round = 0; round < 200; ++round) {
-      std::string bytes;
-      while (bytes.size() < 64) {
-        int r = static_cast<int>(rng() % 100);
-        int ascii = round % 2 ? 25 : 85;  // odd rounds mostly double-byte
-        int b = r < ascii                       ? 0x20 + rng() % 0x60
-                : r < ascii + (100 - ascii) / 3 ? interesting[rng() % std::size(interesting)]
-                                                : 0x81 + rng() % 0x7E;
-        bytes.push_back(static_cast<char>(b));
-      }
-      std::u16string expected;
-      for (size_t i = 0; i < bytes.size();) {
-        size_t n = IsLead(static_cast<uint8_t>(bytes[i])) && i + 1 < bytes.size() &&
-                           CanBeTrail(static_cast<uint8_t>(bytes[i + 1]))
-                       ? 2
-                       : 1;
-        expected += CodePageToUtf16(bytes.substr(i, n), cp);
-        i += n;
-      }
-      std::u16string text = CodePageToUtf16(bytes, cp);
-      ASSERT_EQ(text, expected) << cp << " round " << round;
+    for (int round = 0; round < 12; ++round) {
+      const std::string bytes = RandomCodePageBytes(rng, 400);
+      for (size_t offset = 0; offset < 64; ++offset) {
+        const std::string_view input = std::string_view(bytes).substr(offset, 200 + rng() % 150);
+        const std::u16string expected = DecodeOneByOne(input, cp);
+        const std::vector<uint8_t> in(input.begin(), input.end());
+        std::vector<char16_t> out(in.size());
+        size_t n = CodePageDecode(in.data(), in.size(), out.data(), cp);
+        ASSERT_EQ(std::u16string(out.data(), n), expected)
+            << cp << " round " << round << " offset " << offset;
 
+        // A piece leaves a last byte that could pair with the next piece.
+        std::vector<char16_t> pieceOut(in.size());
+        size_t consumed = 0;
+        n = CodePageDecodePiece(in.data(), in.size(), pieceOut.data(), cp, consumed);
+        ASSERT_GE(consumed + 1, in.size());
+        const std::u16string rest = CodePageToUtf16(input.substr(consumed), cp);
+        ASSERT_EQ(std::u16string(pieceOut.data(), n) + rest, expected)
+            << cp << " round " << round << " offset " << offset;
+      }
+    }
+  }
+}
+
+// Encoding long text agrees with encoding one unit at a time.
+TEST(CodePage, LongTextEncodesAsOneUnitAtATime) {
+  std::mt19937 rng(936);
+  for (int cp : kCodePages) {
+    for (int round = 0; round < 50; ++round) {
+      const std::u16string text = CodePageToUtf16(RandomCodePageBytes(rng, 300), cp);
       std::string encoded;
       for (char16_t u : text) encoded += Utf16ToCodePage(std::u16string(1, u), cp);
-      ASSERT_EQ(Utf16ToCodePage(text, cp), encoded) << cp << " round " << round;
-
-      std::vector<char16_t> raw(bytes.size());
-      size_t m = CodePageDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                raw.data(), cp);
-      EXPECT_EQ(std::u16string(raw.data(), m), text) << cp;
-      std::vector<uint8_t> rawBytes(text.size() * 2);  // exactly the documented room
-      size_t k = CodePageEncode(text.data(), text.size(), rawBytes.data(), cp);
-      EXPECT_EQ(std::string(rawBytes.begin(), rawBytes.begin() + k), encoded) << cp;
+      std::vector<uint8_t> out(text.size() * 2);  // exactly the documented room
+      size_t n = CodePageEncode(text.data(), text.size(), out.data(), cp);
+      ASSERT_EQ(std::string(out.begin(), out.begin() + n), encoded) << cp << " round " << round;
     }
   }
 }

@@ -128,8 +128,13 @@ std::string EncodeOutput(std::u16string& text, CodeKind codeOut, Face face) {
 // nothing written, when the typeface step needs the whole text.
 bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
                      ByteSink& output) {
-  PieceDecoder input(stream.View(), codeIn);
   const std::string_view mark = MarkOf(codeOut);
+  if (face == Default && codeOut == UTF8 && !IsUnicodeCode(codeIn)) {
+    output.Append(mark);
+    WriteCodePageAsUtf8(stream.View(), codeIn, output);
+    return true;
+  }
+  PieceDecoder input(stream.View(), codeIn);
   PieceEncoder encoder(codeOut, output);
   const bool gbkOutput = IsGbkOutput(codeOut);
   auto sink = [&](std::span<char16_t> units) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "convert/UnicodeCodec.h"
 #include "convert/constant.h"
@@ -24,6 +25,22 @@ size_t MarkSize(std::string_view bytes, CodeKind code) {
 }
 
 int CodePageOf(CodeKind code) { return code == BIG5 ? kBig5CodePage : kGbkCodePage; }
+
+// Each unit's UTF-8 bytes as Utf8Encode writes the unit on its own, low
+// bytes first, the count in the top byte.
+const uint32_t* Utf8Forms() {
+  static const std::unique_ptr<uint32_t[]> forms = [] {
+    auto table = std::make_unique<uint32_t[]>(65536);
+    for (uint32_t u = 0; u < 65536; ++u) {
+      const char16_t unit = static_cast<char16_t>(u);
+      uint8_t bytes[3] = {};
+      const size_t count = Utf8Encode(&unit, 2, bytes);
+      table[u] = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(count) << 24;
+    }
+    return table;
+  }();
+  return forms.get();
+}
 
 }  // namespace
 
@@ -136,6 +153,23 @@ void PieceEncoder::Encode(std::u16string_view units) {
                                : CodePageEncode(units.data(), count, dest, CodePageOf(code_));
     out_.Append(std::string_view(scratch_.data(), written));
     units.remove_prefix(count);
+  }
+}
+
+void WriteCodePageAsUtf8(std::string_view bytes, CodeKind code, ByteSink& out) {
+  const uint32_t* const forms = Utf8Forms();
+  // Three bytes hold any unit's form, and the writer stores four at a time.
+  std::string scratch(3 * kPieceUnits + 1, '\0');
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t left = bytes.size();
+  while (left > 0) {
+    const size_t count = std::min(left, kPieceUnits);
+    size_t consumed = 0;
+    const size_t written = CodePageDecodeForms(p, count, reinterpret_cast<uint8_t*>(scratch.data()),
+                                               CodePageOf(code), forms, count == left, consumed);
+    out.Append(std::string_view(scratch.data(), written));
+    p += consumed;
+    left -= consumed;
   }
 }
 

@@ -56,4 +56,8 @@ class PieceEncoder {
   std::string scratch_;  // room for one piece, encoded
 };
 
+// GBK or Big5 bytes (code) written to out as UTF-8 in one pass, a piece at
+// a time: the same bytes as decoding them and encoding the units.
+void WriteCodePageAsUtf8(std::string_view bytes, CodeKind code, ByteSink& out);
+
 }  // namespace wenkit

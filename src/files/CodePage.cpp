@@ -219,11 +219,79 @@ void DecodeStarts(const uint8_t* base, uint32_t starts, size_t count, char16_t* 
   } while (k < count);
 }
 
+// Where DecodePairs puts what it decodes: each character's unit.
+class UnitWriter {
+ public:
+  UnitWriter(char16_t* out, const uint16_t* decode) : out_(out), decode_(decode) {}
+  char16_t* Out() const { return out_; }
+
+  void Ascii(const uint8_t* p) {
+    for (size_t k = 0; k < kBlock; ++k) out_[k] = p[k];
+    out_ += kBlock;
+  }
+  // A block whose characters start at the bits of starts. The halves are two
+  // independent chains of clearing bits, which the processor runs side by
+  // side. The low half's extra units land where the high half writes next.
+  // The high half's land below out + kBlock + 2: the output stays behind the
+  // input, and four bytes follow the block.
+  void Block(const uint8_t* p, uint64_t starts) {
+    const auto low = static_cast<uint32_t>(starts);
+    const auto high = static_cast<uint32_t>(starts >> 32);
+    const size_t lowCount = CountBits(low);
+    const size_t highCount = CountBits(high);
+    DecodeStarts(p, low, lowCount, out_, decode_);
+    DecodeStarts(p + kHalf, high, highCount, out_ + lowCount, decode_);
+    out_ += lowCount + highCount;
+  }
+  // One character, by its pair index.
+  void One(uint16_t pair) { *out_++ = decode_[pair]; }
+
+ private:
+  char16_t* out_;
+  const uint16_t* decode_;
+};
+
+// ... or the bytes of each character's form: the low bytes of forms[unit],
+// as many as its top byte says, stored four bytes at a time.
+class FormWriter {
+ public:
+  FormWriter(uint8_t* out, const uint16_t* decode, const uint32_t* forms)
+      : out_(out), decode_(decode), forms_(forms), asciiAsItIs_(true) {
+    for (uint32_t u = 1; u < 0x80; ++u) asciiAsItIs_ = asciiAsItIs_ && forms[u] == (u | 1u << 24);
+  }
+  uint8_t* Out() const { return out_; }
+
+  void Ascii(const uint8_t* p) {
+    // U+0000 is the one ASCII unit whose form may be longer.
+    if (asciiAsItIs_ && std::memchr(p, 0, kBlock) == nullptr) {
+      std::memcpy(out_, p, kBlock);
+      out_ += kBlock;
+    } else {
+      Block(p, ~uint64_t{0});
+    }
+  }
+  void Block(const uint8_t* p, uint64_t starts) {
+    for (; starts != 0; starts &= starts - 1) One(PairAt(p + __builtin_ctzll(starts)));
+  }
+  void One(uint16_t pair) {
+    const uint32_t form = forms_[decode_[pair]];
+    uint32_t stored = form;
+    if constexpr (std::endian::native == std::endian::big) stored = __builtin_bswap32(form);
+    std::memcpy(out_, &stored, 4);
+    out_ += form >> 24;
+  }
+
+ private:
+  uint8_t* out_;
+  const uint16_t* decode_;
+  const uint32_t* forms_;
+  bool asciiAsItIs_;
+};
+
 // Decodes while two bytes or more are left, so that each step sees the byte
 // after a possible lead; returns the position of what is left.
-const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, char16_t*& outRef,
-                           const uint16_t* const decode) {
-  char16_t* out = outRef;
+template <class Writer>
+const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, Writer& out) {
   // Whole blocks, while a byte follows the block for its last lead. Instead
   // of a branch per byte (mispredicted wherever text and line ends mix), the
   // masks give every character start at once, and each start takes the
@@ -232,25 +300,13 @@ const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, char16_t*
   while (static_cast<size_t>(end - p) >= kBlock + 4) {
     const BlockClasses c = Classify(p);
     if ((c.high | carry) == 0) {  // ASCII: markup, digits, Latin text
-      for (size_t k = 0; k < kBlock; ++k) out[k] = p[k];
-      out += kBlock;
+      out.Ascii(p);
       p += kBlock;
       continue;
     }
     const uint64_t follows = FollowLeads(c.leads, carry);
     carry = (c.leads & ~follows) >> 63;
-    // The halves are two independent chains of clearing bits, which the
-    // processor runs side by side. The low half's extra units land where the
-    // high half writes next. The high half's land below out + kBlock + 2:
-    // the output stays behind the input, and four bytes follow the block.
-    const uint64_t starts = ~(follows & c.trails);
-    const auto low = static_cast<uint32_t>(starts);
-    const auto high = static_cast<uint32_t>(starts >> 32);
-    const size_t lowCount = CountBits(low);
-    const size_t highCount = CountBits(high);
-    DecodeStarts(p, low, lowCount, out, decode);
-    DecodeStarts(p + kHalf, high, highCount, out + lowCount, decode);
-    out += lowCount + highCount;
+    out.Block(p, ~(follows & c.trails));
     p += kBlock;
   }
   // The last block's last lead took this byte when it can be a trail.
@@ -258,14 +314,13 @@ const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, char16_t*
   while (end - p >= 2) {
     const uint8_t first = p[0];
     if (IsLead(first) && CanBeTrail(p[1])) {
-      *out++ = decode[p[1] << 8 | first];
+      out.One(static_cast<uint16_t>(p[1] << 8 | first));
       p += 2;
     } else {
-      *out++ = decode[first];  // a single byte, or a lead giving "?" alone
+      out.One(first);  // a single byte, or a lead giving "?" alone
       ++p;
     }
   }
-  outRef = out;
   return p;
 }
 
@@ -277,21 +332,28 @@ bool IsValidCodePage(int codePage) {
 }
 
 size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage) {
-  const uint16_t* const decode = TablesFor(codePage).decode;
-  char16_t* const start = out;
+  UnitWriter writer(out, TablesFor(codePage).decode);
   const uint8_t* const end = bytes + count;
-  const uint8_t* p = DecodePairs(bytes, end, out, decode);
   // The last byte alone: the zero second byte is no trail.
-  if (p < end) *out++ = decode[p[0]];
-  return static_cast<size_t>(out - start);
+  if (const uint8_t* p = DecodePairs(bytes, end, writer); p < end) writer.One(p[0]);
+  return static_cast<size_t>(writer.Out() - out);
 }
 
 size_t CodePageDecodePiece(const uint8_t* bytes, size_t count, char16_t* out, int codePage,
                            size_t& consumed) {
-  char16_t* const start = out;
-  consumed = static_cast<size_t>(
-      DecodePairs(bytes, bytes + count, out, TablesFor(codePage).decode) - bytes);
-  return static_cast<size_t>(out - start);
+  UnitWriter writer(out, TablesFor(codePage).decode);
+  consumed = static_cast<size_t>(DecodePairs(bytes, bytes + count, writer) - bytes);
+  return static_cast<size_t>(writer.Out() - out);
+}
+
+size_t CodePageDecodeForms(const uint8_t* bytes, size_t count, uint8_t* out, int codePage,
+                           const uint32_t* forms, bool last, size_t& consumed) {
+  FormWriter writer(out, TablesFor(codePage).decode, forms);
+  const uint8_t* const end = bytes + count;
+  const uint8_t* p = DecodePairs(bytes, end, writer);
+  if (last && p < end) writer.One(*p++);
+  consumed = static_cast<size_t>(p - bytes);
+  return static_cast<size_t>(writer.Out() - out);
 }
 
 size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int codePage) {

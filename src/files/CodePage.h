@@ -31,4 +31,13 @@ size_t CodePageDecodePiece(const uint8_t* bytes, size_t count, char16_t* out, in
                            size_t& consumed);
 size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int codePage);
 
+// Decodes straight into another form of the text, in one pass: each
+// character's unit u gives the bytes of forms[u], its low bytes first, as
+// many as its top byte says (at most three). Without last, it works like
+// CodePageDecodePiece; with it, the text ends here. out needs room for the
+// largest form per byte and one more byte. Returns the bytes written;
+// consumed gets the number of bytes used.
+size_t CodePageDecodeForms(const uint8_t* bytes, size_t count, uint8_t* out, int codePage,
+                           const uint32_t* forms, bool last, size_t& consumed);
+
 }  // namespace wenkit

@@ -121,5 +121,27 @@ TEST(PieceEncoder, SplitsAnywhereGiveTheWholeEncoding) {
   }
 }
 
+// The one-pass GBK/Big5-to-UTF-8 writer gives the bytes of decoding and
+// encoding: over piece boundaries, in ASCII runs long enough for the block
+// copy (with and without U+0000 in them), and with a lead at the very end.
+TEST(WriteCodePageAsUtf8, EqualsDecodingThenEncoding) {
+  std::mt19937 rng(65001);
+  for (CodeKind code : {GBK, BIG5}) {
+    for (int round = 0; round < 12; ++round) {
+      std::string bytes = RandomBytes(rng, kPieceUnits * (round % 3) + rng() % 300);
+      bytes += std::string(130, 'a') + RandomBytes(rng, 200);
+      bytes += std::string(70, 'b') + '\0' + std::string(70, 'c') + RandomBytes(rng, rng() % 90);
+      if (round % 2) bytes += '\x81';
+      StringSink out;
+      WriteCodePageAsUtf8(bytes, code, out);
+      ASSERT_EQ(out.Bytes(), WholeEncode(WholeDecode(bytes, code), UTF8))
+          << "code " << code << " round " << round;
+    }
+    StringSink empty;
+    WriteCodePageAsUtf8("", code, empty);
+    EXPECT_EQ(empty.Bytes(), "");
+  }
+}
+
 }  // namespace
 }  // namespace wenkit

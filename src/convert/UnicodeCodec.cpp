@@ -3,6 +3,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/constant.h"
 
 namespace wenkit {
@@ -37,10 +41,103 @@ uint64_t Load8(const void* p) {
   return w;
 }
 
+#if defined(__SSE2__)
+// The encoder looks at eight units at a time.
+constexpr size_t kUnitBlock = 8;
+
+// Four units in 32-bit lanes to their three-byte forms, the first byte lowest.
+__m128i ThreeByteWords(__m128i x) {
+  return _mm_or_si128(_mm_or_si128(_mm_srli_epi32(x, 12), _mm_set1_epi32(0x8080E0)),
+                      _mm_or_si128(_mm_and_si128(_mm_slli_epi32(x, 2), _mm_set1_epi32(0x3F00)),
+                                   _mm_and_si128(_mm_slli_epi32(x, 16), _mm_set1_epi32(0x3F0000))));
+}
+
+// Four three-byte words to their twelve bytes at the start of the register
+// (the other four are zero): six bytes in each half, then the high half's
+// moved next to the low half's.
+__m128i PackThreeByteWords(__m128i words) {
+  const __m128i low32 = _mm_set_epi32(0, -1, 0, -1);
+  const __m128i six =
+      _mm_or_si128(_mm_and_si128(words, low32), _mm_srli_epi64(_mm_andnot_si128(low32, words), 8));
+  const __m128i lowHalf = _mm_set_epi32(0, 0, -1, -1);
+  return _mm_or_si128(_mm_and_si128(six, lowHalf),
+                      _mm_srli_si128(_mm_andnot_si128(lowHalf, six), 2));
+}
+
+void Store16(uint8_t* out, __m128i bytes) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+// Encodes the eight units at p when each takes one byte (U+0001..U+007F) or
+// three (U+0800..U+FFFF but surrogates), the run of Chinese text with its
+// punctuation, line ends and bits of ASCII; returns the bytes written, or 0
+// for a block left to the unit loop. Stores reach 28 bytes past out.
+size_t EncodeBlock(const char16_t* p, uint8_t* out) {
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
+  const __m128i notThree = _mm_or_si128(
+      _mm_cmpeq_epi16(top, zero), _mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800))));
+  const __m128i ascii = _mm_andnot_si128(
+      _mm_cmpeq_epi16(units, zero),
+      _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero));
+  if (_mm_movemask_epi8(_mm_andnot_si128(ascii, notThree)) != 0) return 0;
+  const int asciiBits = _mm_movemask_epi8(ascii);  // two bits a unit
+  if (asciiBits == 0xFFFF) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+    return kUnitBlock;
+  }
+  const __m128i low = _mm_unpacklo_epi16(units, zero);
+  const __m128i high = _mm_unpackhi_epi16(units, zero);
+  __m128i lowWords = ThreeByteWords(low);
+  __m128i highWords = ThreeByteWords(high);
+  if (asciiBits == 0) {
+    Store16(out, PackThreeByteWords(lowWords));
+    Store16(out + 12, PackThreeByteWords(highWords));
+    return 3 * kUnitBlock;
+  }
+  // ASCII mixed in: each unit's word is stored at its place, four bytes
+  // each, so the next one overwrites what is past the unit's own bytes.
+  const __m128i lowAscii = _mm_unpacklo_epi16(ascii, ascii);
+  const __m128i highAscii = _mm_unpackhi_epi16(ascii, ascii);
+  lowWords = _mm_or_si128(_mm_and_si128(lowAscii, low), _mm_andnot_si128(lowAscii, lowWords));
+  highWords = _mm_or_si128(_mm_and_si128(highAscii, high), _mm_andnot_si128(highAscii, highWords));
+  alignas(16) uint32_t words[kUnitBlock];
+  _mm_store_si128(reinterpret_cast<__m128i*>(words), lowWords);
+  _mm_store_si128(reinterpret_cast<__m128i*>(words + 4), highWords);
+  size_t n = 0;
+  for (size_t k = 0; k < kUnitBlock; ++k) {
+    std::memcpy(out + n, &words[k], 4);
+    n += 3 - 2 * ((asciiBits >> 2 * k) & 1);
+  }
+  return n;
+}
+#else
+constexpr size_t kUnitBlock = 4;
+
 constexpr uint64_t kLanes16 = 0x0001000100010001ull;
 
 // True when one of the four 16-bit lanes of x is zero.
 bool HasZeroLane16(uint64_t x) { return ((x - kLanes16) & ~x & (kLanes16 << 15)) != 0; }
+
+// Encodes the four units at p when all take three bytes or all are ASCII;
+// returns the bytes written, or 0 for a block left to the unit loop.
+size_t EncodeBlock(const char16_t* p, uint8_t* out) {
+  const uint64_t w = Load8(p);
+  const uint64_t top = w & (kLanes16 * 0xF800);
+  const bool noSurrogate = !HasZeroLane16(top ^ (kLanes16 * 0xD800));
+  if (noSurrogate && !HasZeroLane16(top)) {  // all four U+0800 or above
+    for (size_t k = 0; k < kUnitBlock; ++k) WriteThreeBytes(p[k], out + 3 * k);
+    return 3 * kUnitBlock;
+  }
+  // U+0000 is left out since it takes three bytes.
+  if ((w & 0xFF80FF80FF80FF80ull) == 0 && !HasZeroLane16(w)) {
+    for (size_t k = 0; k < kUnitBlock; ++k) out[k] = static_cast<uint8_t>(p[k]);
+    return kUnitBlock;
+  }
+  return 0;
+}
+#endif
 
 // Units from count bytes, two bytes a unit, in the given byte order.
 std::u16string UnitsFromBytes(const uint8_t* bytes, size_t count, bool bigEndian) {
@@ -133,23 +230,13 @@ size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out) {
   const char16_t* p = units;
   const char16_t* const end = units + sizeInBytes / 2;
   while (p < end) {
-    // Chinese text is mostly units of three bytes; they and ASCII runs go four
-    // at a time.
-    if (end - p >= 4) {
-      const uint64_t w = Load8(p);
-      const uint64_t top = w & (kLanes16 * 0xF800);
-      const bool noSurrogate = !HasZeroLane16(top ^ (kLanes16 * 0xD800));
-      if (noSurrogate && !HasZeroLane16(top)) {  // all four U+0800 or above
-        for (int k = 0; k < 4; ++k) WriteThreeBytes(p[k], out + 3 * k);
-        out += 12;
-        p += 4;
-        continue;
-      }
-      // Four ASCII units; U+0000 is left out since it takes three bytes.
-      if ((w & 0xFF80FF80FF80FF80ull) == 0 && !HasZeroLane16(w)) {
-        for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(p[k]);
-        out += 4;
-        p += 4;
+    // Output so far takes at most three bytes a unit, so the room left is
+    // three bytes for each unit from here on: more than a block's stores
+    // reach while another block follows.
+    if (static_cast<size_t>(end - p) >= 2 * kUnitBlock) {
+      if (const size_t n = EncodeBlock(p, out); n != 0) {
+        out += n;
+        p += kUnitBlock;
         continue;
       }
     }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/UnicodeCodec.h"
@@ -212,6 +214,80 @@ TEST(Utf8Codec, LongInputsAgreeWithOneSequenceAtATime) {
       i += pair;
     }
     ASSERT_EQ(Encode(text), encoded) << "round " << round;
+  }
+}
+
+// The encoding rules one unit at a time, written out plainly.
+std::string EncodeOneByOne(std::u16string_view text) {
+  std::string out;
+  auto put = [&](uint32_t b) { out.push_back(static_cast<char>(b)); };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint32_t u = text[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      const uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (text[++i] - 0xDC00);
+      put(0xF0 | cp >> 18);
+      put(0x80 | (cp >> 12 & 0x3F));
+      put(0x80 | (cp >> 6 & 0x3F));
+      put(0x80 | (cp & 0x3F));
+    } else if (u >= 0x01 && u <= 0x7F) {
+      put(u);
+    } else if (u >= 0x80 && u <= 0x7FF) {
+      put(0xC0 | u >> 6);
+      put(0x80 | (u & 0x3F));
+    } else {
+      put(0xE0 | u >> 12);
+      put(0x80 | (u >> 6 & 0x3F));
+      put(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Long text shaped like Chinese prose, with everything that breaks a block
+// of units of three bytes: ASCII runs and line ends, U+0000, units of two
+// bytes, surrogate pairs and lone halves, the edges of each range.
+std::u16string RandomChineseText(std::mt19937& rng, size_t units) {
+  const char16_t edges[] = {0x0000, 0x0001, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF,
+                            0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
+  std::u16string text;
+  while (text.size() < units) {
+    const unsigned r = rng() % 100;
+    if (r < 70) {
+      text.push_back(static_cast<char16_t>(0x4E00 + rng() % 0x5200));
+    } else if (r < 75) {
+      text.push_back(rng() % 2 ? u'，' : u'。');
+    } else if (r < 80) {
+      text += u"\r\n";
+    } else if (r < 85) {
+      text.append(1 + rng() % 20, static_cast<char16_t>(0x20 + rng() % 0x5F));
+    } else if (r < 90) {
+      text.push_back(static_cast<char16_t>(0xD800 + rng() % 0x400));
+      text.push_back(static_cast<char16_t>(0xDC00 + rng() % 0x400));
+    } else if (r < 95) {
+      text.push_back(edges[rng() % std::size(edges)]);
+    } else {
+      text.push_back(static_cast<char16_t>(0x80 + rng() % 0x780));
+    }
+  }
+  return text;
+}
+
+// The encoder takes blocks of units at once; from every alignment against
+// them and with every end it must agree with the plain rules, the output
+// buffer holding exactly the documented room.
+TEST(Utf8Encode, LongTextAgreesWithOneUnitAtATime) {
+  std::mt19937 rng(65001);
+  for (int round = 0; round < 40; ++round) {
+    const std::u16string text = RandomChineseText(rng, 400);
+    for (size_t offset = 0; offset < 16; ++offset) {
+      const std::u16string_view input = std::u16string_view(text).substr(offset, 100 + rng() % 250);
+      const std::vector<char16_t> in(input.begin(), input.end());
+      std::vector<uint8_t> out(3 * in.size());
+      const size_t n = Utf8Encode(in.data(), 2 * in.size(), out.data());
+      ASSERT_EQ(std::string(out.begin(), out.begin() + n), EncodeOneByOne(input))
+          << "round " << round << " offset " << offset;
+    }
   }
 }
 

@@ -101,7 +101,13 @@ class OldFileCloser {
   }
   void Close(int fd) {
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
+      // Should the closing fall behind, the descriptors would run out.
+      if (fds_.size() >= kMostPending) {
+        lock.unlock();
+        ::close(fd);
+        return;
+      }
       fds_.push_back(fd);
     }
     ready_.notify_one();
@@ -130,6 +136,7 @@ class OldFileCloser {
     }
   }
 
+  static constexpr size_t kMostPending = 16;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<int> fds_;

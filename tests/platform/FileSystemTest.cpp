@@ -295,6 +295,34 @@ TEST(FileSystem, ReplacingFileWritesPiecesInOrderAndOnlyOnCommit) {
   EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"out.txt"});
 }
 
+// The old files are let go of as the run goes on (they are closed on a
+// thread of their own): a process allowed few descriptors replaces
+// thousands of files without running out.
+TEST(FileSystem, ReplacingManyFilesKeepsFewDescriptors) {
+  TempDir dir;
+  constexpr int kFiles = 2000;
+  for (int i = 0; i < kFiles; ++i) WriteFile(dir / (std::to_string(i) + ".txt"), "old");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rlimit limit{48, 48};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(10);
+    try {
+      for (int i = 0; i < kFiles; ++i)
+        WriteFileReplacing(dir / (std::to_string(i) + ".txt"), "new");
+    } catch (const Error&) {
+      ::_exit(11);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: a write failed";
+  for (int i = 0; i < kFiles; i += 97)
+    EXPECT_EQ(ReadFile(dir / (std::to_string(i) + ".txt")), "new");
+}
+
 TEST(FileSystem, FailedWriteLeavesTheOldFileWhole) {
   TempDir dir;
   std::string path = dir / "keep.txt";

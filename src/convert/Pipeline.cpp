@@ -51,13 +51,12 @@ void ConvertDirect(MemoryStream& stream, TableDirection direction, std::string_v
 // Decodes the whole stream and empties it, so the raw bytes are freed before
 // the text is worked on.
 std::u16string DecodeInput(MemoryStream& stream, CodeKind codeIn) {
-  if (IsUnicodeCode(codeIn)) {
-    std::u16string text = DecodeUnicodeStream(stream, codeIn);
-    stream.Take();
-    return text;
-  }
-  const std::string raw = stream.Take();
-  return CodePageToUtf16(raw, codeIn == BIG5 ? kBig5CodePage : kGbkCodePage);
+  std::u16string text =
+      IsUnicodeCode(codeIn)
+          ? DecodeUnicodeStream(stream, codeIn)
+          : CodePageToUtf16(stream.View(), codeIn == BIG5 ? kBig5CodePage : kGbkCodePage);
+  stream.Clear();
+  return text;
 }
 
 // The mark, then the text's units low byte first.
@@ -144,7 +143,7 @@ bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Fa
   if (face == Traditional || face == Simplified) {
     // The step reads all of the input before it gives its first units.
     auto inputRead = [&] {
-      stream.Take();
+      stream.Clear();
       output.Append(mark);
     };
     if (!ConvertFacePieces(input, face, inputRead, sink)) return false;

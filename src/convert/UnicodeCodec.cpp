@@ -3,8 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <tmmintrin.h>
 #endif
 
 #include "convert/constant.h"
@@ -41,9 +41,64 @@ uint64_t Load8(const void* p) {
   return w;
 }
 
-#if defined(__SSE2__)
-// The encoder looks at eight units at a time.
-constexpr size_t kUnitBlock = 8;
+constexpr uint64_t kLanes16 = 0x0001000100010001ull;
+
+// True when one of the four 16-bit lanes of x is zero.
+bool HasZeroLane16(uint64_t x) { return ((x - kLanes16) & ~x & (kLanes16 << 15)) != 0; }
+
+// The encoder's blocks: Encode writes the UTF-8 of the kUnits units at p
+// and returns its length, or returns 0 for a block left to the unit loop.
+
+// Any processor: four units when all take three bytes or all are ASCII.
+struct FourUnits {
+  static constexpr size_t kUnits = 4;
+  static constexpr size_t kReach = 12;  // bytes stored past out at most
+
+  static size_t Encode(const char16_t* p, uint8_t* out) {
+    const uint64_t w = Load8(p);
+    const uint64_t top = w & (kLanes16 * 0xF800);
+    const bool noSurrogate = !HasZeroLane16(top ^ (kLanes16 * 0xD800));
+    if (noSurrogate && !HasZeroLane16(top)) {  // all four U+0800 or above
+      for (size_t k = 0; k < kUnits; ++k) WriteThreeBytes(p[k], out + 3 * k);
+      return 3 * kUnits;
+    }
+    // U+0000 is left out since it takes three bytes.
+    if ((w & 0xFF80FF80FF80FF80ull) == 0 && !HasZeroLane16(w)) {
+      for (size_t k = 0; k < kUnits; ++k) out[k] = static_cast<uint8_t>(p[k]);
+      return kUnits;
+    }
+    return 0;
+  }
+};
+
+#if defined(__x86_64__)
+// For four units of one or three bytes, by which of them are ASCII (bit k
+// for unit k): the shuffle that takes each unit's bytes out of its 32-bit
+// lane, and their number.
+struct Packing {
+  alignas(16) uint8_t shuffle[16];
+  size_t length;
+};
+
+struct Packings {
+  Packing of[16];
+};
+
+constexpr Packings MakePackings() {
+  Packings t{};
+  for (int ascii = 0; ascii < 16; ++ascii) {
+    Packing& p = t.of[ascii];
+    for (int k = 0; k < 4; ++k) {
+      for (int j = 0; j < ((ascii >> k & 1) ? 1 : 3); ++j) {
+        p.shuffle[p.length++] = static_cast<uint8_t>(4 * k + j);
+      }
+    }
+    for (size_t j = p.length; j < 16; ++j) p.shuffle[j] = 0x80;  // a zero byte
+  }
+  return t;
+}
+
+constexpr Packings kPackings = MakePackings();
 
 // Four units in 32-bit lanes to their three-byte forms, the first byte lowest.
 __m128i ThreeByteWords(__m128i x) {
@@ -52,91 +107,48 @@ __m128i ThreeByteWords(__m128i x) {
                                    _mm_and_si128(_mm_slli_epi32(x, 16), _mm_set1_epi32(0x3F0000))));
 }
 
-// Four three-byte words to their twelve bytes at the start of the register
-// (the other four are zero): six bytes in each half, then the high half's
-// moved next to the low half's.
-__m128i PackThreeByteWords(__m128i words) {
-  const __m128i low32 = _mm_set_epi32(0, -1, 0, -1);
-  const __m128i six =
-      _mm_or_si128(_mm_and_si128(words, low32), _mm_srli_epi64(_mm_andnot_si128(low32, words), 8));
-  const __m128i lowHalf = _mm_set_epi32(0, 0, -1, -1);
-  return _mm_or_si128(_mm_and_si128(six, lowHalf),
-                      _mm_srli_si128(_mm_andnot_si128(lowHalf, six), 2));
-}
+// x86-64 with SSSE3 (nearly every one since 2011): eight units when each
+// takes one byte (U+0001..U+007F) or three (U+0800..U+FFFF but surrogates),
+// Chinese text with its punctuation, line ends and bits of ASCII. Each unit
+// gets its word in a 32-bit lane; a shuffle then packs each four units'
+// bytes, with no branch on which of them are ASCII.
+struct EightUnits {
+  static constexpr size_t kUnits = 8;
+  static constexpr size_t kReach = 28;  // 16 bytes at the second four's place, 12 at most
 
-void Store16(uint8_t* out, __m128i bytes) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-}
+  // Four units in 32-bit lanes, with their ASCII masks, to their bytes.
+  [[gnu::target("ssse3")]] static void Pack(__m128i lanes, __m128i asciiLanes,
+                                            const Packing& packing, uint8_t* out) {
+    const __m128i words = _mm_or_si128(_mm_and_si128(asciiLanes, lanes),
+                                       _mm_andnot_si128(asciiLanes, ThreeByteWords(lanes)));
+    const __m128i bytes =
+        _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i*>(packing.shuffle)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  }
 
-// Encodes the eight units at p when each takes one byte (U+0001..U+007F) or
-// three (U+0800..U+FFFF but surrogates), the run of Chinese text with its
-// punctuation, line ends and bits of ASCII; returns the bytes written, or 0
-// for a block left to the unit loop. Stores reach 28 bytes past out.
-size_t EncodeBlock(const char16_t* p, uint8_t* out) {
-  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i top = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
-  const __m128i notThree = _mm_or_si128(
-      _mm_cmpeq_epi16(top, zero), _mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800))));
-  const __m128i ascii = _mm_andnot_si128(
-      _mm_cmpeq_epi16(units, zero),
-      _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero));
-  if (_mm_movemask_epi8(_mm_andnot_si128(ascii, notThree)) != 0) return 0;
-  const int asciiBits = _mm_movemask_epi8(ascii);  // two bits a unit
-  if (asciiBits == 0xFFFF) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
-    return kUnitBlock;
+  [[gnu::target("ssse3")]] static size_t Encode(const char16_t* p, uint8_t* out) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
+    const __m128i notThree =
+        _mm_or_si128(_mm_cmpeq_epi16(top, zero),
+                     _mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800))));
+    const __m128i ascii = _mm_andnot_si128(
+        _mm_cmpeq_epi16(units, zero),
+        _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero));
+    if (_mm_movemask_epi8(_mm_andnot_si128(ascii, notThree)) != 0) return 0;
+    const int asciiUnits = _mm_movemask_epi8(_mm_packs_epi16(ascii, ascii)) & 0xFF;
+    if (asciiUnits == 0xFF) {  // runs of markup or Latin text
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+      return kUnits;
+    }
+    const Packing& low = kPackings.of[asciiUnits & 15];
+    const Packing& high = kPackings.of[asciiUnits >> 4];
+    Pack(_mm_unpacklo_epi16(units, zero), _mm_unpacklo_epi16(ascii, ascii), low, out);
+    Pack(_mm_unpackhi_epi16(units, zero), _mm_unpackhi_epi16(ascii, ascii), high, out + low.length);
+    return low.length + high.length;
   }
-  const __m128i low = _mm_unpacklo_epi16(units, zero);
-  const __m128i high = _mm_unpackhi_epi16(units, zero);
-  __m128i lowWords = ThreeByteWords(low);
-  __m128i highWords = ThreeByteWords(high);
-  if (asciiBits == 0) {
-    Store16(out, PackThreeByteWords(lowWords));
-    Store16(out + 12, PackThreeByteWords(highWords));
-    return 3 * kUnitBlock;
-  }
-  // ASCII mixed in: each unit's word is stored at its place, four bytes
-  // each, so the next one overwrites what is past the unit's own bytes.
-  const __m128i lowAscii = _mm_unpacklo_epi16(ascii, ascii);
-  const __m128i highAscii = _mm_unpackhi_epi16(ascii, ascii);
-  lowWords = _mm_or_si128(_mm_and_si128(lowAscii, low), _mm_andnot_si128(lowAscii, lowWords));
-  highWords = _mm_or_si128(_mm_and_si128(highAscii, high), _mm_andnot_si128(highAscii, highWords));
-  alignas(16) uint32_t words[kUnitBlock];
-  _mm_store_si128(reinterpret_cast<__m128i*>(words), lowWords);
-  _mm_store_si128(reinterpret_cast<__m128i*>(words + 4), highWords);
-  size_t n = 0;
-  for (size_t k = 0; k < kUnitBlock; ++k) {
-    std::memcpy(out + n, &words[k], 4);
-    n += 3 - 2 * ((asciiBits >> 2 * k) & 1);
-  }
-  return n;
-}
-#else
-constexpr size_t kUnitBlock = 4;
-
-constexpr uint64_t kLanes16 = 0x0001000100010001ull;
-
-// True when one of the four 16-bit lanes of x is zero.
-bool HasZeroLane16(uint64_t x) { return ((x - kLanes16) & ~x & (kLanes16 << 15)) != 0; }
-
-// Encodes the four units at p when all take three bytes or all are ASCII;
-// returns the bytes written, or 0 for a block left to the unit loop.
-size_t EncodeBlock(const char16_t* p, uint8_t* out) {
-  const uint64_t w = Load8(p);
-  const uint64_t top = w & (kLanes16 * 0xF800);
-  const bool noSurrogate = !HasZeroLane16(top ^ (kLanes16 * 0xD800));
-  if (noSurrogate && !HasZeroLane16(top)) {  // all four U+0800 or above
-    for (size_t k = 0; k < kUnitBlock; ++k) WriteThreeBytes(p[k], out + 3 * k);
-    return 3 * kUnitBlock;
-  }
-  // U+0000 is left out since it takes three bytes.
-  if ((w & 0xFF80FF80FF80FF80ull) == 0 && !HasZeroLane16(w)) {
-    for (size_t k = 0; k < kUnitBlock; ++k) out[k] = static_cast<uint8_t>(p[k]);
-    return kUnitBlock;
-  }
-  return 0;
-}
+};
 #endif
 
 // Units from count bytes, two bytes a unit, in the given byte order.
@@ -225,18 +237,22 @@ size_t Utf8DecodePiece(const uint8_t* bytes, size_t count, char16_t* out, size_t
   return static_cast<size_t>(out - start);
 }
 
-size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out) {
-  uint8_t* const start = out;
-  const char16_t* p = units;
-  const char16_t* const end = units + sizeInBytes / 2;
+namespace {
+
+// Encodes units to end in blocks where it can, one unit at a time where not;
+// returns the end of the output. Inlined into each of its builds below.
+template <class Block>
+[[gnu::always_inline]] inline uint8_t* EncodeUnits(const char16_t* p, const char16_t* const end,
+                                                   uint8_t* out) {
+  // Output so far takes at most three bytes a unit, so the room left is three
+  // bytes for each unit from p on; with another block after this one, that
+  // is more than the block's stores reach.
+  static_assert(Block::kReach <= 3 * 2 * Block::kUnits);
   while (p < end) {
-    // Output so far takes at most three bytes a unit, so the room left is
-    // three bytes for each unit from here on: more than a block's stores
-    // reach while another block follows.
-    if (static_cast<size_t>(end - p) >= 2 * kUnitBlock) {
-      if (const size_t n = EncodeBlock(p, out); n != 0) {
+    if (static_cast<size_t>(end - p) >= 2 * Block::kUnits) {
+      if (const size_t n = Block::Encode(p, out); n != 0) {
         out += n;
-        p += kUnitBlock;
+        p += Block::kUnits;
         continue;
       }
     }
@@ -259,7 +275,25 @@ size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out) {
       out += 3;
     }
   }
-  return static_cast<size_t>(out - start);
+  return out;
+}
+
+#if defined(__x86_64__)
+[[gnu::target("ssse3")]] uint8_t* EncodeUnitsSsse3(const char16_t* p, const char16_t* const end,
+                                                   uint8_t* out) {
+  return EncodeUnits<EightUnits>(p, end, out);
+}
+#endif
+
+}  // namespace
+
+size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out) {
+  const char16_t* const end = units + sizeInBytes / 2;
+#if defined(__x86_64__)
+  static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+  if (hasSsse3) return static_cast<size_t>(EncodeUnitsSsse3(units, end, out) - out);
+#endif
+  return static_cast<size_t>(EncodeUnits<FourUnits>(units, end, out) - out);
 }
 
 void SwapUtf16(std::u16string& text) {

@@ -3,17 +3,22 @@
 // full-width punctuation, line breaks and a little ASCII; the argument is its
 // size as GBK (256 KiB stays in cache, 4 and 32 MiB stream through memory).
 // The counter MB (per second) counts the bytes of the GBK or UTF-8 side in both directions.
+// Given a benchmark corpus (bench/make_corpus.sh DIR, then --corpus=DIR or
+// WENKIT_CORPUS_DIR), each runs over its real text simp.gbk too.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "CorpusArgument.h"
 #include "convert/UnicodeCodec.h"
 #include "files/CodePage.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -25,24 +30,10 @@ struct Corpus {
   std::string utf8;
 };
 
-Corpus MakeCorpus(size_t size) {
+// The other two forms of a GBK text.
+Corpus FromGbk(std::string gbk) {
   Corpus c;
-  std::mt19937 rng(936);
-  while (c.gbk.size() < size) {
-    unsigned r = rng() % 100;
-    if (r < 4) {
-      c.gbk += "\xA3\xAC";  // ，
-    } else if (r < 6) {
-      c.gbk += "\xA1\xA3";  // 。
-    } else if (r < 8) {
-      c.gbk += "\r\n";
-    } else if (r < 9) {
-      c.gbk += " Wenkit 2024 ";
-    } else {
-      c.gbk.push_back(static_cast<char>(0xB0 + rng() % 0x27));  // rows B0..D6 are full
-      c.gbk.push_back(static_cast<char>(0xA1 + rng() % 0x5E));
-    }
-  }
+  c.gbk = std::move(gbk);
   c.text = CodePageToUtf16(c.gbk, 936);
   c.utf8.resize(c.text.size() * 3);
   c.utf8.resize(
@@ -50,10 +41,32 @@ Corpus MakeCorpus(size_t size) {
   return c;
 }
 
-const Corpus& TheCorpus(const benchmark::State& state) {
-  static std::map<int64_t, Corpus> corpora;
-  auto it = corpora.find(state.range(0));
-  if (it == corpora.end()) it = corpora.emplace(state.range(0), MakeCorpus(state.range(0))).first;
+Corpus MakeCorpus(size_t size) {
+  std::string gbk;
+  std::mt19937 rng(936);
+  while (gbk.size() < size) {
+    unsigned r = rng() % 100;
+    if (r < 4) {
+      gbk += "\xA3\xAC";  // ，
+    } else if (r < 6) {
+      gbk += "\xA1\xA3";  // 。
+    } else if (r < 8) {
+      gbk += "\r\n";
+    } else if (r < 9) {
+      gbk += " Wenkit 2024 ";
+    } else {
+      gbk.push_back(static_cast<char>(0xB0 + rng() % 0x27));  // rows B0..D6 are full
+      gbk.push_back(static_cast<char>(0xA1 + rng() % 0x5E));
+    }
+  }
+  return FromGbk(std::move(gbk));
+}
+
+// Each synthetic size is made at its first use.
+const Corpus& Synthetic(size_t size) {
+  static std::map<size_t, Corpus> corpora;
+  auto it = corpora.find(size);
+  if (it == corpora.end()) it = corpora.emplace(size, MakeCorpus(size)).first;
   return it->second;
 }
 
@@ -88,8 +101,7 @@ void RunIconv(benchmark::State& state, const char* to, const char* from, const v
   Report(state, reported);
 }
 
-void GbkDecode(benchmark::State& state) {
-  const Corpus& c = TheCorpus(state);
+void GbkDecode(benchmark::State& state, const Corpus& c) {
   std::vector<char16_t> out(c.gbk.size());
   for (auto _ : state) {
     benchmark::DoNotOptimize(CodePageDecode(reinterpret_cast<const uint8_t*>(c.gbk.data()),
@@ -99,13 +111,11 @@ void GbkDecode(benchmark::State& state) {
   Report(state, c.gbk.size());
 }
 
-void GbkDecodeIconv(benchmark::State& state) {
-  const Corpus& c = TheCorpus(state);
+void GbkDecodeIconv(benchmark::State& state, const Corpus& c) {
   RunIconv(state, "UTF-16LE", "GBK", c.gbk.data(), c.gbk.size(), c.gbk.size() * 2, c.gbk.size());
 }
 
-void GbkEncode(benchmark::State& state) {
-  const Corpus& c = TheCorpus(state);
+void GbkEncode(benchmark::State& state, const Corpus& c) {
   std::vector<uint8_t> out(c.text.size() * 2);
   for (auto _ : state) {
     benchmark::DoNotOptimize(CodePageEncode(c.text.data(), c.text.size(), out.data(), 936));
@@ -114,14 +124,12 @@ void GbkEncode(benchmark::State& state) {
   Report(state, c.gbk.size());
 }
 
-void GbkEncodeIconv(benchmark::State& state) {
-  const Corpus& c = TheCorpus(state);
+void GbkEncodeIconv(benchmark::State& state, const Corpus& c) {
   RunIconv(state, "GBK", "UTF-16LE", c.text.data(), c.text.size() * 2, c.text.size() * 2,
            c.gbk.size());
 }
 
-void Utf8DecodeOwn(benchmark::State& state) {
-  const Corpus& c = TheCorpus(state);
+void Utf8DecodeOwn(benchmark::State& state, const Corpus& c) {
   std::vector<char16_t> out(c.utf8.size());
   for (auto _ : state) {
     benchmark::DoNotOptimize(
@@ -131,14 +139,12 @@ void Utf8DecodeOwn(benchmark::State& state) {
   Report(state, c.utf8.size());
 }
 
-void Utf8DecodeIconv(benchmark::State& state) {
-  const Corpus& c = TheCorpus(state);
+void Utf8DecodeIconv(benchmark::State& state, const Corpus& c) {
   RunIconv(state, "UTF-16LE", "UTF-8", c.utf8.data(), c.utf8.size(), c.utf8.size() * 2,
            c.utf8.size());
 }
 
-void Utf8EncodeOwn(benchmark::State& state) {
-  const Corpus& c = TheCorpus(state);
+void Utf8EncodeOwn(benchmark::State& state, const Corpus& c) {
   std::vector<uint8_t> out(c.text.size() * 3);
   for (auto _ : state) {
     benchmark::DoNotOptimize(Utf8Encode(c.text.data(), c.text.size() * 2, out.data()));
@@ -147,21 +153,46 @@ void Utf8EncodeOwn(benchmark::State& state) {
   Report(state, c.utf8.size());
 }
 
-void Utf8EncodeIconv(benchmark::State& state) {
-  const Corpus& c = TheCorpus(state);
+void Utf8EncodeIconv(benchmark::State& state, const Corpus& c) {
   RunIconv(state, "UTF-8", "UTF-16LE", c.text.data(), c.text.size() * 2, c.text.size() * 3,
            c.utf8.size());
 }
 
-BENCHMARK(GbkDecode)->Arg(256 << 10)->Arg(4 << 20)->Arg(32 << 20);
-BENCHMARK(GbkDecodeIconv)->Arg(256 << 10)->Arg(4 << 20)->Arg(32 << 20);
-BENCHMARK(GbkEncode)->Arg(256 << 10)->Arg(4 << 20)->Arg(32 << 20);
-BENCHMARK(GbkEncodeIconv)->Arg(256 << 10)->Arg(4 << 20)->Arg(32 << 20);
-BENCHMARK(Utf8DecodeOwn)->Arg(256 << 10)->Arg(4 << 20)->Arg(32 << 20);
-BENCHMARK(Utf8DecodeIconv)->Arg(256 << 10)->Arg(4 << 20)->Arg(32 << 20);
-BENCHMARK(Utf8EncodeOwn)->Arg(256 << 10)->Arg(4 << 20)->Arg(32 << 20);
-BENCHMARK(Utf8EncodeIconv)->Arg(256 << 10)->Arg(4 << 20)->Arg(32 << 20);
+using Body = void (*)(benchmark::State&, const Corpus&);
+
+constexpr std::pair<const char*, Body> kBenchmarks[] = {
+    {"GbkDecode", GbkDecode},         {"GbkDecodeIconv", GbkDecodeIconv},
+    {"GbkEncode", GbkEncode},         {"GbkEncodeIconv", GbkEncodeIconv},
+    {"Utf8DecodeOwn", Utf8DecodeOwn}, {"Utf8DecodeIconv", Utf8DecodeIconv},
+    {"Utf8EncodeOwn", Utf8EncodeOwn}, {"Utf8EncodeIconv", Utf8EncodeIconv},
+};
+
+constexpr size_t kSizes[] = {256 << 10, 4 << 20, 32 << 20};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  const std::string corpusDir = wenkit::bench::TakeCorpusArgument(argc, argv, args);
+  static Corpus real;
+  if (!corpusDir.empty()) {
+    real = FromGbk(ReadWholeFile(corpusDir + "/simp.gbk"));
+    std::fprintf(stderr, "real text: %s/simp.gbk, %zu bytes\n", corpusDir.c_str(), real.gbk.size());
+  }
+  for (const auto& [name, body] : kBenchmarks) {
+    for (size_t size : kSizes) {
+      benchmark::RegisterBenchmark(
+          (std::string(name) + "/" + std::to_string(size)).c_str(),
+          [body, size](benchmark::State& state) { body(state, Synthetic(size)); });
+    }
+    if (!corpusDir.empty()) {
+      benchmark::RegisterBenchmark((std::string(name) + "/simp.gbk").c_str(),
+                                   [body](benchmark::State& state) { body(state, real); });
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -144,6 +144,16 @@ class OldFileCloser {
   std::thread thread_;
 };
 
+// A replaced file's descriptor goes to the closer; where no thread can be
+// had, the file is closed here: the new file is in place either way.
+void ReleaseReplacedFile(int fd) {
+  try {
+    OldFileCloser::Instance().Close(fd);
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 int FileGetAttr(const std::string& path) {
@@ -437,7 +447,7 @@ void ReplacingFile::Commit() {
     throw FCreateError(path_);
   }
   tempName_.clear();
-  if (old >= 0) OldFileCloser::Instance().Close(old);
+  if (old >= 0) ReleaseReplacedFile(old);
 }
 
 // The finished unnamed file gets a name in the target's directory, so that it

@@ -116,8 +116,8 @@ uint16_t PairAt(const uint8_t* p) {
 constexpr size_t kBlock = 64;
 constexpr size_t kHalf = kBlock / 2;
 
-// The number of bits set; std::popcount becomes a library call on targets
-// without the instruction.
+// The number of bits set. std::popcount would be a library call in the
+// baseline build; GCC makes this the instruction where POPCNT is allowed.
 size_t CountBits(uint32_t x) {
   x -= (x >> 1) & 0x55555555u;
   x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
@@ -328,16 +328,16 @@ template <class Writer>
 
 #if defined(__x86_64__) && !defined(__BMI__)
 // BMI1 (x86-64 processors since 2013) makes finding and clearing the lowest
-// bit one instruction each, a third off the decoder's time; the baseline
-// build serves the older ones.
+// bit one instruction each, a third off the decoder's time, and POPCNT (as
+// old) counts the starts; the baseline build serves the older processors.
 template <class Writer>
-[[gnu::target("bmi")]] const uint8_t* DecodeBytesBmi(const uint8_t* p, const uint8_t* const end,
-                                                     Writer& out) {
+[[gnu::target("bmi,popcnt")]] const uint8_t* DecodeBytesBmi(const uint8_t* p,
+                                                            const uint8_t* const end, Writer& out) {
   return DecodeBytes(p, end, out);
 }
 
 bool HasBmi() {
-  static const bool hasBmi = __builtin_cpu_supports("bmi");
+  static const bool hasBmi = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
   return hasBmi;
 }
 

@@ -328,8 +328,8 @@ template <class Writer>
 
 #if defined(__x86_64__) && !defined(__BMI__)
 // BMI1 (x86-64 processors since 2013) makes finding and clearing the lowest
-// bit one instruction each, a third off the decoder's time, and POPCNT (as
-// old) counts the starts; the baseline build serves the older processors.
+// bit one instruction each, about a fifth off the decoder's time, and POPCNT
+// (as old) counts the starts; the baseline build serves older processors.
 template <class Writer>
 [[gnu::target("bmi,popcnt")]] const uint8_t* DecodeBytesBmi(const uint8_t* p,
                                                             const uint8_t* const end, Writer& out) {

@@ -32,6 +32,13 @@ const std::string& Corpus(const std::string& name) {
   return it->second;
 }
 
+// Counts the output instead of keeping it, as the file a run writes to would.
+class CountingSink final : public ByteSink {
+ public:
+  void Append(std::string_view bytes) override { size += bytes.size(); }
+  size_t size = 0;
+};
+
 void BM_ConvertStream(benchmark::State& state, const char* file, CodeKind in, CodeKind out,
                       Face face) {
   const std::string& input = Corpus(file);
@@ -39,12 +46,12 @@ void BM_ConvertStream(benchmark::State& state, const char* file, CodeKind in, Co
   size_t outputSize = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    stream.Take();  // the last output goes first, so peak memory is the pipeline's own
     stream.Assign(input);
     state.ResumeTiming();
-    ConvertStream(stream, in, out, face, false);
-    outputSize = stream.Size();
-    benchmark::DoNotOptimize(stream.Bytes().data());
+    CountingSink output;
+    ConvertStream(stream, in, out, face, false, output);
+    outputSize = output.size;
+    benchmark::DoNotOptimize(outputSize);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
   state.counters["in_MB"] = static_cast<double>(input.size()) / 1e6;

@@ -261,6 +261,14 @@ class FormWriter {
   }
   uint8_t* Out() const { return out_; }
 
+  // Stores all four bytes; the next form overwrites what is not this one's.
+  static uint8_t* Put(uint8_t* out, uint32_t form) {
+    uint32_t stored = form;
+    if constexpr (std::endian::native == std::endian::big) stored = __builtin_bswap32(form);
+    std::memcpy(out, &stored, 4);
+    return out + (form >> 24);
+  }
+
   void Ascii(const uint8_t* p) {
     // U+0000 is the one ASCII unit whose form may be longer.
     if (asciiAsItIs_ && std::memchr(p, 0, kBlock) == nullptr) {
@@ -270,16 +278,18 @@ class FormWriter {
       Block(p, ~uint64_t{0});
     }
   }
+  // The members are copied into locals: the output's bytes may alias them,
+  // so every store would otherwise make the compiler load them again.
   [[gnu::always_inline]] void Block(const uint8_t* p, uint64_t starts) {
-    for (; starts != 0; starts &= starts - 1) One(PairAt(p + __builtin_ctzll(starts)));
+    uint8_t* out = out_;
+    const uint16_t* const decode = decode_;
+    const uint32_t* const forms = forms_;
+    for (; starts != 0; starts &= starts - 1) {
+      out = Put(out, forms[decode[PairAt(p + __builtin_ctzll(starts))]]);
+    }
+    out_ = out;
   }
-  void One(uint16_t pair) {
-    const uint32_t form = forms_[decode_[pair]];
-    uint32_t stored = form;
-    if constexpr (std::endian::native == std::endian::big) stored = __builtin_bswap32(form);
-    std::memcpy(out_, &stored, 4);
-    out_ += form >> 24;
-  }
+  void One(uint16_t pair) { out_ = Put(out_, forms_[decode_[pair]]); }
 
  private:
   uint8_t* out_;

@@ -412,11 +412,14 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::Append(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kWriteBufferSize) Flush();
-  if (bytes.size() >= kWriteBufferSize) {
+  // Large pieces go straight to the file: copying them first would cost more
+  // than the call it saves.
+  if (bytes.size() >= kWriteBufferSize / 4) {
+    Flush();
     if (!WriteAll(fd_, bytes)) throw WriteError();
     return;
   }
+  if (buffer_.size() + bytes.size() > kWriteBufferSize) Flush();
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 

@@ -278,7 +278,7 @@ TEST(FileSystem, ReplacingFileWritesPiecesInOrderAndOnlyOnCommit) {
   std::string expected;
   {
     ReplacingFile file(path);
-    for (size_t size : {0, 1, 3, 70000, 5, 65536, 65535, 200000, 2}) {
+    for (size_t size : {0, 1, 3, 70000, 5, 65536, 16383, 16384, 65535, 200000, 2}) {
       const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
       file.Append(piece);
       expected += piece;

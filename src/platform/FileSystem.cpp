@@ -89,30 +89,22 @@ std::string ResolveWriteTarget(const std::string& path) {
 
 constexpr size_t kWriteBufferSize = 64 * 1024;
 
-// Releasing a replaced file's inode (dropping its cached pages, freeing and
-// discarding its blocks) can take longer than writing a small file. The old
-// file is kept open across the rename and closed here, on a thread of its
-// own, so that a batch goes on meanwhile.
-class OldFileCloser {
+// Work on the files that outputs replace, done on a thread of its own so
+// that the run goes on meanwhile: dropping a large file's cached pages before
+// it is replaced, and letting it go after the rename (dropping what is left
+// of its pages, freeing and discarding its blocks), which can take longer
+// than writing a small file. Each task ends by closing its descriptor.
+class ReplacedFiles {
  public:
-  static OldFileCloser& Instance() {
-    static OldFileCloser closer;
-    return closer;
+  static ReplacedFiles& Instance() {
+    static ReplacedFiles files;
+    return files;
   }
-  void Close(int fd) {
-    {
-      std::unique_lock lock(mutex_);
-      // Should the closing fall behind, the descriptors would run out.
-      if (fds_.size() >= kMostPending) {
-        lock.unlock();
-        ::close(fd);
-        return;
-      }
-      fds_.push_back(fd);
-    }
-    ready_.notify_one();
-  }
-  ~OldFileCloser() {
+  // Drops the cached pages of the file open as fd, then closes fd.
+  void ForgetAndClose(int fd) { Add({fd, true}); }
+  void Close(int fd) { Add({fd, false}); }
+
+  ~ReplacedFiles() {
     {
       std::lock_guard lock(mutex_);
       done_ = true;
@@ -122,16 +114,42 @@ class OldFileCloser {
   }
 
  private:
-  OldFileCloser() : thread_([this] { Run(); }) {}
+  struct Task {
+    int fd;
+    bool forget;
+  };
+
+  ReplacedFiles() : thread_([this] { Run(); }) {}
+
+  static void Do(const Task& task) {
+    if (task.forget) ::posix_fadvise(task.fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(task.fd);
+  }
+
+  void Add(Task task) {
+    {
+      std::unique_lock lock(mutex_);
+      // Should the thread fall behind, the descriptors would run out; the
+      // task is then done here.
+      if (tasks_.size() < kMostPending) {
+        tasks_.push_back(task);
+        lock.unlock();
+        ready_.notify_one();
+        return;
+      }
+    }
+    Do(task);
+  }
+
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      ready_.wait(lock, [this] { return done_ || !fds_.empty(); });
-      if (fds_.empty()) return;
-      std::vector<int> fds;
-      fds.swap(fds_);
+      ready_.wait(lock, [this] { return done_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      std::vector<Task> tasks;
+      tasks.swap(tasks_);
       lock.unlock();
-      for (int fd : fds) ::close(fd);
+      for (const Task& task : tasks) Do(task);
       lock.lock();
     }
   }
@@ -139,16 +157,26 @@ class OldFileCloser {
   static constexpr size_t kMostPending = 16;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::vector<int> fds_;
+  std::vector<Task> tasks_;
   bool done_ = false;
   std::thread thread_;
 };
 
-// A replaced file's descriptor goes to the closer; where no thread can be
-// had, the file is closed here: the new file is in place either way.
+// Where no thread can be had, a replaced file keeps its pages and is closed
+// at once: the new file is in place either way.
+void ForgetReplacedFilePages(int fd) {
+  const int copy = ::dup(fd);  // closed by the task, whatever becomes of fd
+  if (copy < 0) return;
+  try {
+    ReplacedFiles::Instance().ForgetAndClose(copy);
+  } catch (const std::system_error&) {
+    ::close(copy);
+  }
+}
+
 void ReleaseReplacedFile(int fd) {
   try {
-    OldFileCloser::Instance().Close(fd);
+    ReplacedFiles::Instance().Close(fd);
   } catch (const std::system_error&) {
     ::close(fd);
   }
@@ -323,8 +351,9 @@ std::string ReadOpenedFile(const FileDescriptor& fd, size_t size) {
   return data;
 }
 
-// Below this a file is read: mapping and unmapping would cost more.
-constexpr size_t kMapThreshold = 1 << 20;
+// A large file is mapped rather than read, and gives up its cached pages
+// before it is replaced. Below this size, either would cost more than it saves.
+constexpr size_t kLargeFileSize = 1 << 20;
 
 void ReportMappedFileFault(int) {
   static const char kReport[] = "Error: EReadError: Stream read error\n";
@@ -361,7 +390,7 @@ void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapp
   const size_t size = LockForReading(path, fd);
   mapping = FileMapping();
   data.clear();
-  if (size >= kMapThreshold) {
+  if (size >= kLargeFileSize) {
     // The pages are the file's own in the page cache, set up in one go.
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
     if (p != MAP_FAILED) {
@@ -388,6 +417,7 @@ ReplacingFile::ReplacingFile(const std::string& path)
     mode_ = old.st_mode & 07777;
     owner_ = old.st_uid;
     group_ = old.st_gid;
+    HoldReplacedFile(old);
   }
   // An unnamed temporary file vanishes by itself if the process dies before
   // it is linked in; fall back to a named one where the file system lacks it.
@@ -408,7 +438,22 @@ ReplacingFile::ReplacingFile(const std::string& path)
 
 ReplacingFile::~ReplacingFile() {
   if (fd_ >= 0) ::close(fd_);
+  if (oldFd_ >= 0) ReleaseReplacedFile(oldFd_);
   if (!tempName_.empty()) ::unlink(tempName_.c_str());
+}
+
+// The file to be replaced is held open, so that letting it go after the
+// rename can be left to another thread. A large one also gives up its cached
+// pages meanwhile: the new file's pages then take memory just freed, where
+// fresh memory can be slow to come by (in a virtual machine, say). Its bytes
+// on disk stay as they are until the rename.
+void ReplacingFile::HoldReplacedFile(const struct stat& old) {
+  oldFd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (oldFd_ < 0) {
+    oldFd_ = ::open(target_.c_str(), O_PATH | O_CLOEXEC);
+  } else if (S_ISREG(old.st_mode) && static_cast<size_t>(old.st_size) >= kLargeFileSize) {
+    ForgetReplacedFilePages(oldFd_);
+  }
 }
 
 void ReplacingFile::Append(std::string_view bytes) {
@@ -444,13 +489,9 @@ void ReplacingFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw WriteError();
-  const int old = replacing_ ? ::open(target_.c_str(), O_PATH | O_CLOEXEC) : -1;
-  if (::rename(tempName_.c_str(), target_.c_str()) != 0) {
-    if (old >= 0) ::close(old);
-    throw FCreateError(path_);
-  }
+  if (::rename(tempName_.c_str(), target_.c_str()) != 0) throw FCreateError(path_);
   tempName_.clear();
-  if (old >= 0) ReleaseReplacedFile(old);
+  if (oldFd_ >= 0) ReleaseReplacedFile(std::exchange(oldFd_, -1));
 }
 
 // The finished unnamed file gets a name in the target's directory, so that it

@@ -1,6 +1,7 @@
 #pragma once
 // File services the program leans on, in POSIX form. Paths are byte strings
 // with "/" as the one delimiter.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -111,11 +112,13 @@ class ReplacingFile final : public ByteSink {
  private:
   void Flush();
   void LinkUnderTemporaryName();
+  void HoldReplacedFile(const struct stat& old);
 
   std::string path_;      // as given, for the messages
   std::string target_;    // the file really replaced
   std::string tempName_;  // empty while the temporary file has no name
   int fd_ = -1;
+  int oldFd_ = -1;  // the file being replaced, when it could be opened
   bool replacing_ = false;
   mode_t mode_ = 0666;
   uid_t owner_ = 0;

@@ -274,7 +274,8 @@ TEST(FileSystem, WriteFileReplacingReportsAMissingDirectory) {
 TEST(FileSystem, ReplacingFileWritesPiecesInOrderAndOnlyOnCommit) {
   TempDir dir;
   const std::string path = dir / "out.txt";
-  WriteFile(path, "old");
+  const std::string old(3 << 20, 'o');  // large enough to give up its cached pages
+  WriteFile(path, old);
   std::string expected;
   {
     ReplacingFile file(path);
@@ -283,7 +284,7 @@ TEST(FileSystem, ReplacingFileWritesPiecesInOrderAndOnlyOnCommit) {
       file.Append(piece);
       expected += piece;
     }
-    EXPECT_EQ(ReadFile(path), "old");  // nothing shows before the commit
+    EXPECT_TRUE(ReadFile(path) == old);  // nothing shows before the commit
     file.Commit();
   }
   EXPECT_EQ(ReadFile(path), expected);

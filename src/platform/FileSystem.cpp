@@ -165,7 +165,7 @@ class ReplacedFiles {
 // Where no thread can be had, a replaced file keeps its pages and is closed
 // at once: the new file is in place either way.
 void ForgetReplacedFilePages(int fd) {
-  const int copy = ::dup(fd);  // closed by the task, whatever becomes of fd
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the task closes it, whatever becomes of fd
   if (copy < 0) return;
   try {
     ReplacedFiles::Instance().ForgetAndClose(copy);

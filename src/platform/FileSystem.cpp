@@ -448,12 +448,18 @@ ReplacingFile::~ReplacingFile() {
 // fresh memory can be slow to come by (in a virtual machine, say). Its bytes
 // on disk stay as they are until the rename.
 void ReplacingFile::HoldReplacedFile(const struct stat& old) {
-  oldFd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (oldFd_ < 0) {
-    oldFd_ = ::open(target_.c_str(), O_PATH | O_CLOEXEC);
-  } else if (S_ISREG(old.st_mode) && static_cast<size_t>(old.st_size) >= kLargeFileSize) {
-    ForgetReplacedFilePages(oldFd_);
+  // Only a large regular file is opened for reading; anything else is just
+  // pinned, which no kind of file can notice.
+  if (S_ISREG(old.st_mode) && static_cast<size_t>(old.st_size) >= kLargeFileSize) {
+    oldFd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (oldFd_ >= 0) {
+      ForgetReplacedFilePages(oldFd_);
+      return;
+    }
   }
+#ifdef O_PATH
+  oldFd_ = ::open(target_.c_str(), O_PATH | O_CLOEXEC);
+#endif
 }
 
 void ReplacingFile::Append(std::string_view bytes) {

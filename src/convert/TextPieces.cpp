@@ -159,7 +159,8 @@ void PieceEncoder::Encode(std::u16string_view units) {
 void WriteCodePageAsUtf8(std::string_view bytes, CodeKind code, ByteSink& out) {
   const uint32_t* const forms = Utf8Forms();
   // Three bytes hold any unit's form, and the writer stores four at a time.
-  std::string scratch(3 * kPieceUnits + 1, '\0');
+  // A small file needs no room for a whole piece.
+  std::string scratch(3 * std::min(bytes.size(), kPieceUnits) + 1, '\0');
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t left = bytes.size();
   while (left > 0) {

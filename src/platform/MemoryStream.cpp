@@ -26,9 +26,9 @@ size_t MemoryStream::Read(void* dest, size_t count) {
 
 void MemoryStream::Write(const void* src, size_t count) {
   if (count == 0) return;
-  Bytes();
-  if (position_ + count > buffer_.size()) buffer_.resize(position_ + count);
-  std::memcpy(buffer_.data() + position_, src, count);
+  std::string& bytes = Bytes();
+  if (position_ + count > bytes.size()) bytes.resize(position_ + count);
+  std::memcpy(bytes.data() + position_, src, count);
   position_ += count;
 }
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "CorpusArgument.h"
-#include "convert/UnicodeCodec.h"
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
+#include "encoding/UnicodeCodec.h"
 #include "platform/FileSystem.h"
 
 namespace {

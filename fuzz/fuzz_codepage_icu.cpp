@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "FuzzSupport.h"
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
 
 namespace {
 

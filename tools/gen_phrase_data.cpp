@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/UnicodeCodec.h"
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
+#include "encoding/UnicodeCodec.h"
 #include "tables/CodeTables.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // The run's arguments and the process-wide flags.
 #include <string>
 
-#include "cli/constant.h"
+#include "encoding/constant.h"
 
 namespace wenkit {
 

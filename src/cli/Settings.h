@@ -4,7 +4,7 @@
 // missing key so the file shows every setting after the first full run.
 #include <string>
 
-#include "cli/constant.h"
+#include "encoding/constant.h"
 #include "platform/IniFile.h"
 
 namespace wenkit {

@@ -8,7 +8,7 @@
 #include "cli/CommandLine.h"
 #include "cli/RunDriver.h"
 #include "cli/RunOptions.h"
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 

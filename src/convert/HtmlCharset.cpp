@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "convert/UnicodeCodec.h"
 #include "convert/constant.h"
+#include "encoding/UnicodeCodec.h"
 #include "platform/ByteSearch.h"
 #include "search/USearch.h"
 

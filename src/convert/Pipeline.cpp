@@ -13,9 +13,9 @@
 #include "convert/NumericReferences.h"
 #include "convert/TextPieces.h"
 #include "convert/Typeface.h"
-#include "convert/UnicodeCodec.h"
-#include "convert/constant.h"
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
+#include "encoding/UnicodeCodec.h"
+#include "encoding/constant.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "cli/constant.h"
+#include "encoding/constant.h"
 #include "platform/ByteSink.h"
 #include "platform/MemoryStream.h"
 

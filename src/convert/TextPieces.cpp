@@ -6,9 +6,9 @@
 #include <iterator>
 #include <memory>
 
-#include "convert/UnicodeCodec.h"
-#include "convert/constant.h"
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
+#include "encoding/UnicodeCodec.h"
+#include "encoding/constant.h"
 
 namespace wenkit {
 namespace {

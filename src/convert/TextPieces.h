@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/constant.h"
+#include "encoding/constant.h"
 #include "platform/ByteSink.h"
 
 namespace wenkit {

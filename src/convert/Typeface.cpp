@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
 #include "platform/MemoryAdvice.h"
 #include "platform/MemoryStream.h"
 #include "tables/CodeTables.h"

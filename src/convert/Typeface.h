@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "cli/constant.h"
 #include "convert/TextPieces.h"
+#include "encoding/constant.h"
 
 namespace wenkit {
 

@@ -2,7 +2,7 @@
 // Input encoding detection: byte-order mark, UTF-8 test, GBK/Big5 statistics.
 #include <string_view>
 
-#include "cli/constant.h"
+#include "encoding/constant.h"
 #include "platform/MemoryStream.h"
 
 namespace wenkit {

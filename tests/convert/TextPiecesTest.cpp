@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "convert/TextPieces.h"
-#include "convert/UnicodeCodec.h"
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
+#include "encoding/UnicodeCodec.h"
 
 namespace wenkit {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "convert/TinyTables.h"
 #include "convert/Typeface.h"
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
 #include "platform/Resources.h"
 #include "tables/CodeTables.h"
 

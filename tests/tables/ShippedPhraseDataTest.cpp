@@ -12,7 +12,7 @@
 #include <unicode/ustring.h>
 #endif
 
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseDataFile.h"
 #include "tables/PhraseFix.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/UnicodeCodec.h"
+#include "encoding/UnicodeCodec.h"
 
 #ifdef WENKIT_HAVE_ICU
 #include <unicode/ustring.h>

@@ -1,4 +1,4 @@
-#include "convert/UnicodeCodec.h"
+#include "encoding/UnicodeCodec.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 #include <tmmintrin.h>
 #endif
 
-#include "convert/constant.h"
+#include "encoding/constant.h"
 
 namespace wenkit {
 namespace {

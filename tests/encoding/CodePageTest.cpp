@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
 
 #ifdef WENKIT_HAVE_ICU
 #include <unicode/ucnv.h>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
 
 namespace wenkit {
 namespace {

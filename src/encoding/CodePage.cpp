@@ -1,4 +1,4 @@
-#include "files/CodePage.h"
+#include "encoding/CodePage.h"
 
 #include <bit>
 #include <cstring>

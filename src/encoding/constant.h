@@ -1,5 +1,5 @@
 #pragma once
-// Code names and the shared enumerations of the run.
+// Code names, byte-order marks and the shared enumerations of the run.
 #include <array>
 #include <string_view>
 
@@ -13,5 +13,9 @@ enum Face : int { Traditional = 0, Simplified = 1, Default = 2 };
 
 // The names the command line uses for the encodings, indexed by CodeKind.
 inline constexpr std::array<std::string_view, 5> CodeNames = {"ULE", "UBE", "UTF8", "GBK", "BIG5"};
+
+inline constexpr std::string_view MarkULE = "\xFF\xFE";
+inline constexpr std::string_view MarkUBE = "\xFE\xFF";
+inline constexpr std::string_view MarkUTF8 = "\xEF\xBB\xBF";
 
 }  // namespace wenkit

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/constant.h"
+#include "encoding/constant.h"
 #include "platform/MemoryStream.h"
 
 namespace wenkit {

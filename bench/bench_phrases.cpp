@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "CorpusArgument.h"
-#include "cli/RunOptions.h"
 #include "platform/FileSystem.h"
 #include "platform/MemoryStream.h"
 #include "platform/Resources.h"
@@ -34,22 +33,23 @@ std::string corpusDir;
 
 const fs::path kShippedData = fs::path(__FILE__).parent_path().parent_path() / "resources";
 
-// A program directory holding a copy of the shipped b5fix.dat.
-class ProgramDirWithData {
+// A data folder holding a copy of the shipped b5fix.dat.
+class DataDirWithData {
  public:
-  ProgramDirWithData() {
+  DataDirWithData() {
     std::string templ = (fs::temp_directory_path() / "wenkit-bench-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir_ = templ;
     fs::copy_file(kShippedData / "b5fix.dat", dir_ / "b5fix.dat");
-    ProgramDir = dir_.string() + "/";
   }
-  ~ProgramDirWithData() {
+  ~DataDirWithData() {
     for (const auto& entry : fs::directory_iterator(dir_)) {
       fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
     }
     fs::remove_all(dir_);
   }
+
+  std::string Path() const { return dir_.string() + "/"; }
 
  private:
   fs::path dir_;
@@ -82,9 +82,9 @@ std::string MakeBig5Text() {
 
 // The text is made once the set is loaded, so that it can draw on the set.
 void FixPhrasesOver(benchmark::State& state, const std::function<std::string()>& makeText) {
-  ProgramDirWithData dir;
+  DataDirWithData dir;
   ClearPhraseTables();
-  LoadPhraseTables(PhraseSet::Big5);
+  LoadPhraseTables(PhraseSet::Big5, dir.Path());
   const std::string text = makeText();
   MemoryStream stream;
   size_t outSize = 0;
@@ -119,8 +119,8 @@ void BM_FixPhrasesBig5_SimpGbkThroughTable(benchmark::State& state) {
 
 // What a run pays before its first file: the set loaded, and the pass's
 // lookup built by a first pass over a few characters.
-void LoadAndFirstPass() {
-  LoadPhraseTables(PhraseSet::Big5);
+void LoadAndFirstPass(const std::string& dataDir) {
+  LoadPhraseTables(PhraseSet::Big5, dataDir);
   MemoryStream stream;
   stream.Assign("\xC0\x59\xB5\x6F");
   FixPhrases(stream, GbkToBig5);
@@ -128,14 +128,14 @@ void LoadAndFirstPass() {
 }
 
 void BM_LoadBig5FromIndex(benchmark::State& state) {
-  ProgramDirWithData dir;
-  LoadPhraseTables(PhraseSet::Big5);  // builds the index once
-  if (!PhraseIndexIsCurrent(PhraseSet::Big5)) state.SkipWithError("no current index");
+  DataDirWithData dir;
+  LoadPhraseTables(PhraseSet::Big5, dir.Path());  // builds the index once
+  if (!PhraseIndexIsCurrent(PhraseSet::Big5, dir.Path())) state.SkipWithError("no current index");
   for (auto _ : state) {
     state.PauseTiming();
     ClearPhraseTables();
     state.ResumeTiming();
-    LoadAndFirstPass();
+    LoadAndFirstPass(dir.Path());
   }
   state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
   ClearPhraseTables();
@@ -143,14 +143,14 @@ void BM_LoadBig5FromIndex(benchmark::State& state) {
 BENCHMARK(BM_LoadBig5FromIndex)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildBig5(benchmark::State& state) {
-  ProgramDirWithData dir;
-  const std::string keyFile = ProgramDir + "key1.ndx";
+  DataDirWithData dir;
+  const std::string keyFile = dir.Path() + "key1.ndx";
   for (auto _ : state) {
     state.PauseTiming();
     ClearPhraseTables();
     if (FileAgeStamp(keyFile) != -1) fs::remove(keyFile);  // forces the rebuild
     state.ResumeTiming();
-    LoadAndFirstPass();
+    LoadAndFirstPass(dir.Path());
   }
   state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
   ClearPhraseTables();

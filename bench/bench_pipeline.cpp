@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "CorpusArgument.h"
-#include "cli/RunOptions.h"
 #include "convert/Pipeline.h"
 #include "platform/FileSystem.h"
 #include "tables/CodeTables.h"
@@ -42,6 +41,7 @@ class CountingSink final : public ByteSink {
 void BM_ConvertStream(benchmark::State& state, const char* file, CodeKind in, CodeKind out,
                       Face face) {
   const std::string& input = Corpus(file);
+  const ConvertOptions options{.CodeIn = in, .CodeOut = out, .Face = face};
   MemoryStream stream;
   size_t outputSize = 0;
   for (auto _ : state) {
@@ -49,7 +49,7 @@ void BM_ConvertStream(benchmark::State& state, const char* file, CodeKind in, Co
     stream.Assign(input);
     state.ResumeTiming();
     CountingSink output;
-    ConvertStream(stream, in, out, face, false, output);
+    ConvertStream(stream, options, output);
     outputSize = output.size;
     benchmark::DoNotOptimize(outputSize);
   }
@@ -87,11 +87,11 @@ int main(int argc, char** argv) {
   }
   // Both phrase sets, from the default data the corpus script put beside it;
   // the index files are written there too, never into the source tree.
-  ProgramDir = corpusDir + "/program/";
+  const std::string dataDir = corpusDir + "/program/";
   LoadCodeTables();
   ClearPhraseTables();
-  LoadPhraseTables(PhraseSet::Big5);
-  LoadPhraseTables(PhraseSet::Gbk);
+  LoadPhraseTables(PhraseSet::Big5, dataDir);
+  LoadPhraseTables(PhraseSet::Gbk, dataDir);
   std::fprintf(stderr, "phrases loaded: Big5 %zu, GBK %zu\n", Big5PhraseList.size(),
                GbkPhraseList.size());
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "cli/RunOptions.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 
@@ -39,14 +38,15 @@ class Input {
   size_t pos_ = 0;
 };
 
-// Makes a private program directory holding copies of the default phrase
-// data, sets ProgramDir to it and loads the code tables and both phrase sets.
-inline void LoadDefaultTables() {
+// Makes a private data folder holding copies of the default phrase data,
+// loads the code tables and both phrase sets from it, and returns its name
+// (ending in "/").
+inline const std::string& LoadDefaultTables() {
   namespace fs = std::filesystem;
   static const std::string dir = [] {
     std::string templ = (fs::temp_directory_path() / "wenkit-fuzz-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    return templ;
+    return templ + "/";
   }();
   std::atexit([] {
     std::error_code ignored;
@@ -55,11 +55,10 @@ inline void LoadDefaultTables() {
   for (const char* name : {"gbfix.dat", "b5fix.dat"}) {
     fs::copy_file(fs::path(WENKIT_SOURCE_DIR) / "resources" / name, fs::path(dir) / name);
   }
-  RunOptions.Quiet = true;
-  ProgramDir = std::string(dir) + "/";
   LoadCodeTables();
-  LoadPhraseTables(PhraseSet::Big5);
-  LoadPhraseTables(PhraseSet::Gbk);
+  LoadPhraseTables(PhraseSet::Big5, dir);
+  LoadPhraseTables(PhraseSet::Gbk, dir);
+  return dir;
 }
 
 }  // namespace wenkit::fuzz

@@ -47,29 +47,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto codeIn = static_cast<CodeKind>(a % 5);
   const auto codeOut = static_cast<CodeKind>((a / 5) % 5);
   const auto face = static_cast<Face>(b % 3);
-  const bool ncr = b & 0x08;
-  RunOptions.AddBOMtoUTF8 = b & 0x10;
-  const bool html = b & 0x20;
+  ConvertOptions options{.CodeIn = codeIn,
+                         .CodeOut = codeOut,
+                         .Face = face,
+                         .FixHtmlCharset = (b & 0x20) != 0,
+                         .DecodeNcr = (b & 0x08) != 0,
+                         .AddBOMtoUTF8 = (b & 0x10) != 0};
   std::string bytes = (c & 0x80) ? Filler(codeIn, kPieceUnits - (c & 0x7F)) : std::string();
   bytes += in.Rest();
 
   MemoryStream stream;
   stream.Write(bytes);
-  RunOptions.DecodeNcr = ncr;
   try {
-    ConvertStream(stream, codeIn, codeOut, face, html);
+    ConvertStream(stream, options);
   } catch (const Error& e) {
     if (e.Kind() != "EConvertError") std::abort();
     return 0;
   }
-  if (ncr || html || !IsGeneralPath(codeIn, codeOut, face) ||
+  if (options.DecodeNcr || options.FixHtmlCharset || !IsGeneralPath(codeIn, codeOut, face) ||
       bytes.find('&') != std::string::npos) {
     return 0;
   }
   MemoryStream whole;
   whole.Write(bytes);
-  RunOptions.DecodeNcr = true;
-  ConvertStream(whole, codeIn, codeOut, face, false);
+  options.DecodeNcr = true;
+  ConvertStream(whole, options);
   if (whole.Bytes() != stream.Bytes()) std::abort();
   return 0;
 }

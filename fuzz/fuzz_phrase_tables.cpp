@@ -14,8 +14,10 @@
 
 namespace {
 
+std::string dataDir;
+
 void Put(const std::string& name, std::string_view bytes) {
-  const std::string path = wenkit::ProgramDir + name;
+  const std::string path = dataDir + name;
   // The program leaves its index files read-only.
   if (wenkit::FileExists(path)) wenkit::FileClearAttributes(path);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -30,7 +32,7 @@ size_t Length(wenkit::fuzz::Input& in, size_t left) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  wenkit::fuzz::LoadDefaultTables();
+  dataDir = wenkit::fuzz::LoadDefaultTables();
   // Each failed rebuild prints its line; the fuzzer's own output is on stderr.
   const int null = ::open("/dev/null", O_WRONLY);
   if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) std::abort();
@@ -59,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Put(info.KeyFile, std::string_view(rest).substr(0, keyEnd));
     Put(info.PhraseFile, std::string_view(rest).substr(keyEnd, phraseEnd - keyEnd));
     Put(info.ReplacementFile, std::string_view(rest).substr(phraseEnd));
-    IniFile(ProgramDir + "Wenkit.ini")
-        .WriteInteger("Data", info.AgeKey, FileAgeStamp(ProgramDir + info.DataFile));
+    IniFile(dataDir + "Wenkit.ini")
+        .WriteInteger("Data", info.AgeKey, FileAgeStamp(dataDir + info.DataFile));
   } else {
     // A data file of any content; without its key file the set is rebuilt.
     Put(info.DataFile, in.Rest());
-    ::unlink((ProgramDir + info.KeyFile).c_str());
+    ::unlink((dataDir + info.KeyFile).c_str());
   }
-  LoadPhraseTables(set);
+  LoadPhraseTables(set, dataDir);
 
   const auto& phrases = PhraseListOf(set);
   if (phrases.size() != ReplacementListOf(set).size()) std::abort();

@@ -47,8 +47,20 @@ bool HtmlFlag(const std::string& fullInputPath) {
 
 void LoadTablesFor(Face face) {
   LoadCodeTables();
-  if (face == Traditional) LoadPhraseTables(PhraseSet::Big5);
-  if (face == Simplified) LoadPhraseTables(PhraseSet::Gbk);
+  if (face == Traditional) LoadPhraseTables(PhraseSet::Big5, ProgramDir);
+  if (face == Simplified) LoadPhraseTables(PhraseSet::Gbk, ProgramDir);
+}
+
+// The conversion of one file: the command line's codes and face (CodeIn as
+// detected for this file), the run's flags, and the file's own HTML flag.
+ConvertOptions ConvertOptionsFor(const CommandLine& cmd, bool html) {
+  return ConvertOptions{.CodeIn = cmd.CodeIn,
+                        .CodeOut = cmd.CodeOut,
+                        .Face = cmd.Face,
+                        .FixHtmlCharset = html,
+                        .DecodeNcr = RunOptions.DecodeNcr,
+                        .AddBOMtoUTF8 = RunOptions.AddBOMtoUTF8,
+                        .DataDir = ProgramDir};
 }
 
 // The directory part of a full path without its trailing "/", except for the root.
@@ -156,7 +168,7 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
   // The output is written while the text converts: a large file is never
   // held whole a second time.
   ReplacingFile output(fullOutputPath);
-  ConvertStream(stream, cmd.CodeIn, cmd.CodeOut, cmd.Face, html, output);
+  ConvertStream(stream, ConvertOptionsFor(cmd, html), output);
   output.Commit();
   return FileOutcome::Success;
 }

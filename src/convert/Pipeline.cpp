@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "cli/RunOptions.h"
 #include "convert/HtmlCharset.h"
 #include "convert/NumericReferences.h"
 #include "convert/TextPieces.h"
@@ -75,10 +74,10 @@ std::string MarkedUtf16(std::string_view mark, const std::u16string& text) {
   return out;
 }
 
-std::string_view MarkOf(CodeKind codeOut) {
-  if (codeOut == ULE) return MarkULE;
-  if (codeOut == UBE) return MarkUBE;
-  if (codeOut == UTF8 && RunOptions.AddBOMtoUTF8) return MarkUTF8;
+std::string_view MarkOf(const ConvertOptions& options) {
+  if (options.CodeOut == ULE) return MarkULE;
+  if (options.CodeOut == UBE) return MarkUBE;
+  if (options.CodeOut == UTF8 && options.AddBOMtoUTF8) return MarkUTF8;
   return {};
 }
 
@@ -100,18 +99,20 @@ void ReplaceHyphenationPoints(std::span<char16_t> text) {
 bool IsGbkOutput(CodeKind codeOut) { return !IsUnicodeCode(codeOut) && codeOut != BIG5; }
 
 // Typeface step and encoding by the output code; the text is used up.
-std::string EncodeOutput(std::u16string& text, CodeKind codeOut, Face face) {
+std::string EncodeOutput(std::u16string& text, const ConvertOptions& options) {
+  const CodeKind codeOut = options.CodeOut;
+  const Face face = options.Face;
   // Big5 output with any face but Traditional keeps its characters as they are.
   if (codeOut == BIG5 && face != Traditional) return EncodeBig5Default(text);
   if (face == Traditional || face == Simplified) ConvertFace(text, face);
   switch (codeOut) {
     case ULE:
-      return MarkedUtf16(MarkOf(ULE), text);
+      return MarkedUtf16(MarkOf(options), text);
     case UBE:
       SwapUtf16(text);
-      return MarkedUtf16(MarkOf(UBE), text);
+      return MarkedUtf16(MarkOf(options), text);
     case UTF8:
-      return EncodedUtf8(text, MarkOf(UTF8));
+      return EncodedUtf8(text, MarkOf(options));
     case BIG5:
       return Utf16ToCodePage(text, kBig5CodePage);
     default:
@@ -125,9 +126,11 @@ std::string EncodeOutput(std::u16string& text, CodeKind codeOut, Face face) {
 // the input to the output a piece at a time, never whole in UTF-16, and the
 // output is handed on as it is made. False, with the stream untouched and
 // nothing written, when the typeface step needs the whole text.
-bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
-                     ByteSink& output) {
-  const std::string_view mark = MarkOf(codeOut);
+bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options, ByteSink& output) {
+  const CodeKind codeIn = options.CodeIn;
+  const CodeKind codeOut = options.CodeOut;
+  const Face face = options.Face;
+  const std::string_view mark = MarkOf(options);
   if (face == Default && codeOut == UTF8 && !IsUnicodeCode(codeIn)) {
     output.Append(mark);
     WriteCodePageAsUtf8(stream.View(), codeIn, output);
@@ -157,38 +160,38 @@ bool ConvertInPieces(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Fa
   return true;
 }
 
-void ConvertGeneral(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
-                    bool htmlFlag, ByteSink& output) {
-  const bool wholeTextSteps =
-      htmlFlag || RunOptions.DecodeNcr || (codeOut == BIG5 && face != Traditional);
-  if (!wholeTextSteps && ConvertInPieces(stream, codeIn, codeOut, face, output)) return;
-  std::u16string text = DecodeInput(stream, codeIn);
-  if (htmlFlag) RewriteMetaCharset(text, HtmlCharsetName(codeOut));
-  if (RunOptions.DecodeNcr) text = DecodeNumericReferences(text);
-  output.Append(EncodeOutput(text, codeOut, face));
+void ConvertGeneral(MemoryStream& stream, const ConvertOptions& options, ByteSink& output) {
+  const bool wholeTextSteps = options.FixHtmlCharset || options.DecodeNcr ||
+                              (options.CodeOut == BIG5 && options.Face != Traditional);
+  if (!wholeTextSteps && ConvertInPieces(stream, options, output)) return;
+  std::u16string text = DecodeInput(stream, options.CodeIn);
+  if (options.FixHtmlCharset) RewriteMetaCharset(text, HtmlCharsetName(options.CodeOut));
+  if (options.DecodeNcr) text = DecodeNumericReferences(text);
+  output.Append(EncodeOutput(text, options));
 }
 
 }  // namespace
 
-void ConvertStream(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
-                   bool htmlFlag, ByteSink& output) {
-  const bool ncr = RunOptions.DecodeNcr;
+void ConvertStream(MemoryStream& stream, const ConvertOptions& options, ByteSink& output) {
+  const CodeKind codeIn = options.CodeIn;
+  const CodeKind codeOut = options.CodeOut;
+  const bool html = options.FixHtmlCharset;
+  const bool ncr = options.DecodeNcr;
   if (!ncr && codeIn == GBK && codeOut == BIG5) {
-    ConvertDirect(stream, GbkToBig5, "big5", htmlFlag, output);
-  } else if (!ncr && codeIn == BIG5 && codeOut == GBK && face == Simplified) {
-    ConvertDirect(stream, Big5ToGbk, "gb2312", htmlFlag, output);
-  } else if (IsUnicodeCode(codeIn) && codeOut == codeIn && face == Default) {
+    ConvertDirect(stream, GbkToBig5, "big5", html, output);
+  } else if (!ncr && codeIn == BIG5 && codeOut == GBK && options.Face == Simplified) {
+    ConvertDirect(stream, Big5ToGbk, "gb2312", html, output);
+  } else if (IsUnicodeCode(codeIn) && codeOut == codeIn && options.Face == Default) {
     // A Unicode file written back as it is.
     output.Append(stream.View());
   } else {
-    ConvertGeneral(stream, codeIn, codeOut, face, htmlFlag, output);
+    ConvertGeneral(stream, options, output);
   }
 }
 
-void ConvertStream(MemoryStream& stream, CodeKind codeIn, CodeKind codeOut, Face face,
-                   bool htmlFlag) {
+void ConvertStream(MemoryStream& stream, const ConvertOptions& options) {
   StringSink output;
-  ConvertStream(stream, codeIn, codeOut, face, htmlFlag, output);
+  ConvertStream(stream, options, output);
   stream.Assign(std::move(output.Bytes()));
 }
 

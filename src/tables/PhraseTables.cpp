@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "cli/RunOptions.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -26,7 +25,7 @@ constexpr PhraseSetInfo kGbkInfo{"gbfix.dat", "gb_1.ndx", "gb_2.ndx", "key2.ndx"
 uint64_t big5Version = 0;
 uint64_t gbkVersion = 0;
 
-std::string IniPath() { return ProgramDir + "Wenkit.ini"; }
+std::string IniPath(const std::string& dataDir) { return dataDir + "Wenkit.ini"; }
 
 bool Exists(const std::string& path) { return FileAgeStamp(path) != -1; }
 
@@ -93,16 +92,16 @@ void ClearAttributesIfExists(const std::string& path) {
 // outside the lists, or whose two lists differ in length, was damaged
 // outside the program: it is refused (false) so that the caller rebuilds it,
 // rather than letting the pass read past the lists.
-bool LoadFromIndex(PhraseSet set) {
+bool LoadFromIndex(PhraseSet set, const std::string& dataDir) {
   const PhraseSetInfo& info = InfoOf(set);
   std::span<KeyRange> table = KeyTableOf(set);
   std::vector<std::string>& phrases = PhraseListOf(set);
   std::vector<std::string>& replacements = ReplacementListOf(set);
   EmptySlots(table);
 
-  const std::string keys = ReadWholeFile(ProgramDir + info.KeyFile);
-  LoadList(ProgramDir + info.PhraseFile, phrases);
-  LoadList(ProgramDir + info.ReplacementFile, replacements);
+  const std::string keys = ReadWholeFile(dataDir + info.KeyFile);
+  LoadList(dataDir + info.PhraseFile, phrases);
+  LoadList(dataDir + info.ReplacementFile, replacements);
 
   bool sound = phrases.size() == replacements.size();
   const int64_t count = static_cast<int64_t>(phrases.size());
@@ -157,7 +156,7 @@ void FillKeyTable(PhraseSet set, const std::vector<std::string>& phrases,
   if (runSlot != -1) table[static_cast<size_t>(runSlot)] = KeyRange{runFirst, count - 1};
 }
 
-void Rebuild(PhraseSet set) {
+void Rebuild(PhraseSet set, const std::string& dataDir) {
   const PhraseSetInfo& info = InfoOf(set);
   std::span<KeyRange> table = KeyTableOf(set);
   std::vector<std::string>& phrases = PhraseListOf(set);
@@ -168,7 +167,7 @@ void Rebuild(PhraseSet set) {
 
   // The two header lines go. The stamp is taken before the read, so an edit
   // made while the rebuild runs makes the next run rebuild again.
-  const std::string dataPath = ProgramDir + info.DataFile;
+  const std::string dataPath = dataDir + info.DataFile;
   const int32_t age = FileAgeStamp(dataPath);
   const std::string text = ReadWholeFile(dataPath);
   std::vector<std::string_view> lines;
@@ -191,8 +190,8 @@ void Rebuild(PhraseSet set) {
     replacements.push_back(entry.Replacement);
   }
 
-  const std::string phrasePath = ProgramDir + info.PhraseFile;
-  const std::string replacementPath = ProgramDir + info.ReplacementFile;
+  const std::string phrasePath = dataDir + info.PhraseFile;
+  const std::string replacementPath = dataDir + info.ReplacementFile;
   ClearAttributesIfExists(phrasePath);
   ClearAttributesIfExists(replacementPath);
   SaveList(phrasePath, phrases);
@@ -208,12 +207,12 @@ void Rebuild(PhraseSet set) {
     if (table[slot].First != -1)
       KeyRecord{static_cast<int32_t>(slot), table[slot]}.AppendTo(records);
   }
-  const std::string keyPath = ProgramDir + info.KeyFile;
+  const std::string keyPath = dataDir + info.KeyFile;
   ClearAttributesIfExists(keyPath);
   WriteFileReplacing(keyPath, records);
   FileSetReadOnly(keyPath);
 
-  IniFile(IniPath()).WriteInteger("Data", info.AgeKey, age);
+  IniFile(IniPath(dataDir)).WriteInteger("Data", info.AgeKey, age);
 }
 
 }  // namespace
@@ -250,26 +249,26 @@ void ClearPhraseTables() {
   }
 }
 
-bool PhraseIndexIsCurrent(PhraseSet set) {
+bool PhraseIndexIsCurrent(PhraseSet set, const std::string& dataDir) {
   const PhraseSetInfo& info = InfoOf(set);
-  if (!Exists(ProgramDir + info.PhraseFile) || !Exists(ProgramDir + info.ReplacementFile) ||
-      !Exists(ProgramDir + info.KeyFile)) {
+  if (!Exists(dataDir + info.PhraseFile) || !Exists(dataDir + info.ReplacementFile) ||
+      !Exists(dataDir + info.KeyFile)) {
     return false;
   }
-  const int32_t age = IniFile(IniPath()).ReadInteger("Data", info.AgeKey, 0);
-  return age == FileAgeStamp(ProgramDir + info.DataFile);
+  const int32_t age = IniFile(IniPath(dataDir)).ReadInteger("Data", info.AgeKey, 0);
+  return age == FileAgeStamp(dataDir + info.DataFile);
 }
 
-void LoadPhraseTables(PhraseSet set) {
+void LoadPhraseTables(PhraseSet set, const std::string& dataDir) {
   // Whatever is filled below, the pass must not use a lookup of older tables.
   struct Changed {
     PhraseSet set;
     ~Changed() { NotePhraseTablesChanged(set); }
   } changed{set};
 
-  if (PhraseIndexIsCurrent(set) && LoadFromIndex(set)) return;
+  if (PhraseIndexIsCurrent(set, dataDir) && LoadFromIndex(set, dataDir)) return;
   try {
-    Rebuild(set);
+    Rebuild(set, dataDir);
   } catch (const std::exception&) {
     const PhraseSetInfo& info = InfoOf(set);
     WriteConsoleLine(std::string("Error: Cannot open \"") + info.DataFile + "\".");

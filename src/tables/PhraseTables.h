@@ -1,6 +1,6 @@
 #pragma once
-// The phrase sets: data files "b5fix.dat" / "gbfix.dat" beside the
-// executable, cached in index files there.
+// The phrase sets: data files "b5fix.dat" / "gbfix.dat" in a data folder,
+// cached in index files there, their age stamps in its "Wenkit.ini".
 #include <array>
 #include <cstdint>
 #include <span>
@@ -27,11 +27,12 @@ extern std::array<KeyRange, kGbkSlots> GbkKeyTable;
 
 // Empties the four lists and every slot of both key tables.
 void ClearPhraseTables();
-// Loads the set from its index files when current, else rebuilds them from
-// the data file. A failed rebuild prints one line on standard output (even
-// under /q) and leaves in force what it had filled so far; the run goes on.
-void LoadPhraseTables(PhraseSet set);
-bool PhraseIndexIsCurrent(PhraseSet set);
+// Loads the set from its index files in dataDir (a folder name ending in "/")
+// when current, else rebuilds them from the data file. A failed rebuild prints
+// one line on standard output (even under /q) and leaves in force what it had
+// filled so far; the run goes on.
+void LoadPhraseTables(PhraseSet set, const std::string& dataDir);
+bool PhraseIndexIsCurrent(PhraseSet set, const std::string& dataDir);
 
 // What tells the two sets apart.
 struct PhraseSetInfo {

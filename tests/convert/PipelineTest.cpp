@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "cli/RunOptions.h"
 #include "convert/Pipeline.h"
 #include "convert/TinyTables.h"
 #include "encoding/CodePage.h"
@@ -69,27 +68,21 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class ConvertStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = RunOptions;
-    fixtures::LoadTinyTables();
-  }
-  void TearDown() override {
-    RunOptions = saved_;
-    ClearPhraseTables();
-  }
+  void SetUp() override { fixtures::LoadTinyTables(); }
+  void TearDown() override { ClearPhraseTables(); }
 
   std::string Convert(std::string input, CodeKind in, CodeKind out, Face face, Flags flags) {
-    RunOptions.DecodeNcr = flags.ncr;
-    RunOptions.AddBOMtoUTF8 = flags.bom;
     if (flags.phrases) fixtures::LoadTinyPhraseSets();
     MemoryStream stream;
     stream.Assign(std::move(input));
-    ConvertStream(stream, in, out, face, flags.html);
+    ConvertStream(stream, ConvertOptions{.CodeIn = in,
+                                         .CodeOut = out,
+                                         .Face = face,
+                                         .FixHtmlCharset = flags.html,
+                                         .DecodeNcr = flags.ncr,
+                                         .AddBOMtoUTF8 = flags.bom});
     return stream.Take();
   }
-
- private:
-  RunOptionFlags saved_;
 };
 
 class ConvertStreamPaths : public ConvertStreamTest,
@@ -275,17 +268,17 @@ TEST_F(ConvertStreamTest, PiecesAgreeWithTheWholeText) {
       Utf8Encode(text.data(), 2 * text.size(), reinterpret_cast<uint8_t*>(inputs[UTF8].data())));
   inputs[GBK] = Utf16ToCodePage(text, 936);
   inputs[BIG5] = Utf16ToCodePage(text, 950);
-  RunOptions.DecodeNcr = false;
   for (bool bom : {false, true}) {
-    RunOptions.AddBOMtoUTF8 = bom;
     for (CodeKind in : {ULE, UBE, UTF8, GBK, BIG5}) {
       for (CodeKind out : {ULE, UBE, UTF8, GBK, BIG5}) {
         for (Face face : {Traditional, Simplified, Default}) {
+          ConvertOptions options{.CodeIn = in, .CodeOut = out, .Face = face, .AddBOMtoUTF8 = bom};
           MemoryStream pieces, whole;
           pieces.Assign(inputs[in]);
           whole.Assign(inputs[in]);
-          ConvertStream(pieces, in, out, face, false);
-          ConvertStream(whole, in, out, face, true);
+          ConvertStream(pieces, options);
+          options.FixHtmlCharset = true;
+          ConvertStream(whole, options);
           ASSERT_EQ(pieces.Bytes(), whole.Bytes())
               << "in " << in << " out " << out << " face " << face << " bom " << bom;
         }

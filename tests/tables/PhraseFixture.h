@@ -1,6 +1,6 @@
 #pragma once
-// A scratch program directory for the phrase-set tests: ProgramDir points at
-// a fresh temporary directory, and the phrase tables start and end empty.
+// A scratch data folder for the phrase-set tests: a fresh temporary
+// directory, and the phrase tables start and end empty.
 // TearDown and SetUp may be called again to start a table case afresh.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "cli/RunOptions.h"
 #include "support/TempDir.h"
 #include "tables/PhraseTables.h"
 
@@ -20,17 +19,16 @@ class PhraseDirTest : public ::testing::Test {
  public:
   void SetUp() override {
     dir_ = std::make_unique<test::TempDir>();
-    savedProgramDir_ = ProgramDir;
-    ProgramDir = dir_->Path() + "/";
+    dataDir_ = dir_->Path() + "/";
     ClearPhraseTables();
   }
   void TearDown() override {
     ClearPhraseTables();
-    ProgramDir = savedProgramDir_;
     dir_.reset();
   }
 
-  std::string PathOf(const std::string& name) const { return ProgramDir + name; }
+  const std::string& DataDir() const { return dataDir_; }
+  std::string PathOf(const std::string& name) const { return dataDir_ + name; }
   bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
 
   // Writes over read-only files too, as a user's editor would after asking.
@@ -53,14 +51,14 @@ class PhraseDirTest : public ::testing::Test {
     WriteFile(InfoOf(set).DataFile, "; header one\r\n; header two\r\n" + entries);
   }
   // Loads the set and returns what the loader printed.
-  static std::string LoadCapturingOutput(PhraseSet set) {
+  std::string LoadCapturingOutput(PhraseSet set) const {
     ::testing::internal::CaptureStdout();
-    LoadPhraseTables(set);
+    LoadPhraseTables(set, dataDir_);
     return ::testing::internal::GetCapturedStdout();
   }
 
   std::unique_ptr<test::TempDir> dir_;
-  std::string savedProgramDir_;
+  std::string dataDir_;
 };
 
 }  // namespace wenkit

@@ -34,8 +34,8 @@ std::vector<std::tuple<int, int, int>> UsedSlots(PhraseSet set) {
 
 bool IsReadOnly(const std::string& path) { return (FileGetAttr(path) & faReadOnly) != 0; }
 
-int32_t AgeKey(PhraseSet set) {
-  return IniFile(ProgramDir + "Wenkit.ini").ReadInteger("Data", InfoOf(set).AgeKey, 0);
+int32_t AgeKey(const std::string& dataDir, PhraseSet set) {
+  return IniFile(dataDir + "Wenkit.ini").ReadInteger("Data", InfoOf(set).AgeKey, 0);
 }
 
 // A: 0x41, B: 0x42; P = A4 40, Q = A4 A4 (Big5).
@@ -97,13 +97,13 @@ TEST_F(PhraseIndexTest, BuildSortsLinesDescendingAndMarksSlotRuns) {
   for (const char* name : {"b5_1.ndx", "b5_2.ndx", "key1.ndx"}) {
     EXPECT_TRUE(IsReadOnly(PathOf(name))) << name;
   }
-  EXPECT_EQ(AgeKey(PhraseSet::Big5), FileAgeStamp(PathOf("b5fix.dat")));
-  EXPECT_NE(AgeKey(PhraseSet::Big5), 0);
-  EXPECT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5));
+  EXPECT_EQ(AgeKey(DataDir(), PhraseSet::Big5), FileAgeStamp(PathOf("b5fix.dat")));
+  EXPECT_NE(AgeKey(DataDir(), PhraseSet::Big5), 0);
+  EXPECT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()));
   // The other set is untouched.
   EXPECT_TRUE(GbkPhraseList.empty());
   EXPECT_TRUE(UsedSlots(PhraseSet::Gbk).empty());
-  EXPECT_FALSE(PhraseIndexIsCurrent(PhraseSet::Gbk));
+  EXPECT_FALSE(PhraseIndexIsCurrent(PhraseSet::Gbk, DataDir()));
 }
 
 TEST_F(PhraseIndexTest, GbkSetUsesItsOwnFilesSlotsAndKey) {
@@ -114,7 +114,7 @@ TEST_F(PhraseIndexTest, GbkSetUsesItsOwnFilesSlotsAndKey) {
             (std::vector<std::tuple<int, int, int>>{{0xCDB7 - 0x8140, 0, 0}, {'1' + 32191, 1, 1}}));
   EXPECT_EQ(ReadFile("gb_2.ndx"), "\xCD\xB7\xB7\xA2\xA3\xA1\r\n\xCD\xB7\r\n");
   EXPECT_TRUE(Exists("key2.ndx"));
-  EXPECT_EQ(AgeKey(PhraseSet::Gbk), FileAgeStamp(PathOf("gbfix.dat")));
+  EXPECT_EQ(AgeKey(DataDir(), PhraseSet::Gbk), FileAgeStamp(PathOf("gbfix.dat")));
   EXPECT_FALSE(Exists("b5_1.ndx"));
 }
 
@@ -171,17 +171,15 @@ TEST_F(PhraseIndexTest, FailedRebuildsPrintOneLineAndLeaveWhatTheyFilled) {
     // A failure is not remembered: the next run tries, and fails, again.
     for (int run = 0; run < 2; ++run) {
       ClearPhraseTables();
-      RunOptions.Quiet = true;
       EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), expected);
-      RunOptions.Quiet = false;
       EXPECT_EQ(Big5PhraseList, c.phrases);
       EXPECT_EQ(Big5ReplacementList.size(), c.phrases.size());
       EXPECT_EQ(UsedSlots(PhraseSet::Big5), c.slots);
       EXPECT_EQ(Exists("b5_1.ndx"), c.listFiles);
       EXPECT_EQ(Exists("b5_2.ndx"), c.listFiles);
       EXPECT_FALSE(Exists("key1.ndx"));
-      EXPECT_EQ(AgeKey(PhraseSet::Big5), 0);
-      EXPECT_FALSE(PhraseIndexIsCurrent(PhraseSet::Big5));
+      EXPECT_EQ(AgeKey(DataDir(), PhraseSet::Big5), 0);
+      EXPECT_FALSE(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()));
     }
   }
 }
@@ -225,7 +223,7 @@ TEST_F(PhraseIndexTest, IndexIsReusedWhileCurrentAndRebuiltOtherwise) {
     FileSetReadOnly(PathOf("b5_2.ndx"));
 
     c.change(*this);
-    EXPECT_EQ(PhraseIndexIsCurrent(PhraseSet::Big5), !c.rebuilt);
+    EXPECT_EQ(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()), !c.rebuilt);
     ClearPhraseTables();
     EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
     EXPECT_EQ(Big5PhraseList, (Lists{"B", "A"}));
@@ -237,14 +235,14 @@ TEST_F(PhraseIndexTest, IndexIsReusedWhileCurrentAndRebuiltOtherwise) {
       EXPECT_TRUE(IsReadOnly(PathOf(name))) << name;
     }
     EXPECT_EQ(ReadFile("b5_2.ndx"), c.rebuilt ? "2\r\n1\r\n" : "tampered\r\ntampered\r\n");
-    EXPECT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5));
+    EXPECT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()));
   }
 }
 
 TEST_F(PhraseIndexTest, ChangedDataFileContentReachesTheIndex) {
   WriteDataFile(PhraseSet::Big5, "A 1\r\n");
   ShiftModificationTime("b5fix.dat", -60);
-  LoadPhraseTables(PhraseSet::Big5);
+  LoadPhraseTables(PhraseSet::Big5, DataDir());
   WriteDataFile(PhraseSet::Big5, "A 1\r\nC 3\r\n");
   ClearPhraseTables();
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
@@ -271,7 +269,7 @@ TEST_F(PhraseIndexTest, LoadingFromTheIndexGivesWhatTheBuildGave) {
   ASSERT_EQ(phrases.size(), 8u);
 
   ClearPhraseTables();
-  ASSERT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5));
+  ASSERT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()));
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
   EXPECT_EQ(Big5PhraseList, phrases);
   EXPECT_EQ(Big5ReplacementList, replacements);
@@ -294,10 +292,10 @@ TEST_F(PhraseIndexTest, DamagedIndexIsRebuiltRatherThanUsed) {
     TearDown();
     SetUp();
     WriteDataFile(PhraseSet::Big5, "A 1\r\nB 2\r\n");
-    LoadPhraseTables(PhraseSet::Big5);
+    LoadPhraseTables(PhraseSet::Big5, DataDir());
     WriteFile("key1.ndx", c.keyFile);
     ClearPhraseTables();
-    ASSERT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5));
+    ASSERT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()));
     EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
     EXPECT_EQ(UsedSlots(PhraseSet::Big5),
               (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 1, 1}, {'B' + 22719, 0, 0}}));
@@ -307,11 +305,11 @@ TEST_F(PhraseIndexTest, DamagedIndexIsRebuiltRatherThanUsed) {
 
 TEST_F(PhraseIndexTest, PartialKeyRecordAndEmptyRangesAreIgnored) {
   WriteDataFile(PhraseSet::Big5, "A 1\r\nB 2\r\n");
-  LoadPhraseTables(PhraseSet::Big5);
+  LoadPhraseTables(PhraseSet::Big5, DataDir());
   WriteFile("key1.ndx", KeyRecord('B' + 22719, 0, 0) + KeyRecord('C' + 22719, 1, 0) +
                             KeyRecord('A' + 22719, 1, 1).substr(0, 11));
   ClearPhraseTables();
-  LoadPhraseTables(PhraseSet::Big5);
+  LoadPhraseTables(PhraseSet::Big5, DataDir());
   EXPECT_EQ(UsedSlots(PhraseSet::Big5),
             (std::vector<std::tuple<int, int, int>>{{'B' + 22719, 0, 0}, {'C' + 22719, 1, 0}}));
 }

@@ -96,7 +96,7 @@ TEST_F(ShippedPhraseData, EveryLineIsACorrectionOrKeepsALongerPhrase) {
     ClearPhraseTables();
     EXPECT_EQ(LoadCapturingOutput(shipped.set), "");
     EXPECT_EQ(PhraseListOf(shipped.set).size(), lines.size() - 2);
-    EXPECT_TRUE(PhraseIndexIsCurrent(shipped.set));
+    EXPECT_TRUE(PhraseIndexIsCurrent(shipped.set, DataDir()));
   }
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+// What one conversion is asked to do. The front end builds this value and
+// hands it down; nothing below it reads the run's own state.
+#include <string>
+
+#include "encoding/constant.h"
+
+namespace wenkit {
+
+struct ConvertOptions {
+  CodeKind CodeIn = CodeNone;
+  CodeKind CodeOut = CodeNone;
+  wenkit::Face Face = Default;
+  bool FixHtmlCharset = false;  // rewrite the charset of the text's meta tags
+  bool DecodeNcr = false;       // decode numeric character references
+  bool AddBOMtoUTF8 = false;    // begin UTF-8 output with its mark
+  std::string DataDir = {};     // folder of the phrase data and its index files, ending in "/"
+};
+
+}  // namespace wenkit

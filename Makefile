@@ -34,8 +34,8 @@ uninstall:
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
-# Whole-process benchmarks against iconv, uconv and OpenCC (installs them when
-# missing); results in bench/results/ and the README.
+# Whole-process benchmarks against iconv, uconv, OpenCC, opencc-js, iconv-lite
+# and cat (installs them when missing); results in bench/results/ and the README.
 bench:
 	JOBS=$(JOBS) sh bench/run.sh $(abspath $(BUILD))
 

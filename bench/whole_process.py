@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Whole-process benchmarks of the built wenkit against iconv, ICU's uconv and OpenCC.
+"""Whole-process benchmarks of the built wenkit against its peers and the floor.
 
     bench/whole_process.py --wenkit build/wenkit --corpus DIR --out DIR
                            [--runs N] [--quick] [--readme README.md]
+                           [--node-modules DIR] [--baseline OLD_WENKIT]
 
 DIR (from bench/make_corpus.sh) holds the corpus in several encodings:
   simp.utf8  trad.utf8  simp.gbk  trad.big5  (simplified / traditional text)
+
+The peers: glibc's iconv, ICU's uconv, OpenCC's command, and by node the npm
+packages opencc-js and iconv-lite (bench/peer.js); the floor is `cat in > out`.
+Wenkit runs with its default number of threads and with WENKIT_THREADS=1.
 
 Each case runs its commands as whole processes, alternating between wenkit and
 its peers in one loop, after one warm-up run each. It reports the median
@@ -18,6 +23,7 @@ its two bench-results markers) is replaced by OUT/results.md.
 import argparse
 import bisect
 import datetime
+import json
 import os
 import platform
 import shutil
@@ -142,7 +148,18 @@ def machine_header(command):
             peers.append(f"{tool}: {text.strip().splitlines()[0] if text.strip() else '?'}")
         except OSError:
             peers.append(f"{tool}: missing")
-    return (f"Measured {when} on {cpu}, {os.cpu_count()} CPUs (`nproc`), {mem} memory, "
+    try:
+        node = subprocess.run(["node", "--version"], capture_output=True, text=True).stdout
+        peers.append(f"node {node.strip()}")
+    except OSError:
+        peers.append("node: missing")
+    for package in ("opencc-js", "iconv-lite"):
+        try:
+            with open(os.path.join(os.environ.get("NODE_PATH", ""), package, "package.json")) as f:
+                peers.append(f"{package} {json.load(f)['version']}")
+        except (OSError, ValueError, KeyError):
+            peers.append(f"{package}: missing")
+    return (f"Measured {when} on {cpu}, {len(os.sched_getaffinity(0))} CPUs (`nproc`), {mem} memory, "
             f"load average {load[0]:.1f} at the start, with `{command}`.\n"
             f"Peers: {'; '.join(peers)}.\n")
 
@@ -153,11 +170,16 @@ def plot(out, report):
     data = os.path.join(out, "plot.dat")
     with open(data, "w") as f:
         for case, tool, size, med, *_ in report.rows:
-            if case.startswith(("scale", "startup", "batch", "memory")):
+            if case.startswith(("scaling", "startup", "batch", "memory", "one core")) or \
+                    case.endswith("(one run)"):
                 continue
-            f.write(f'"{case}\\n{tool}" {size / 1e6 / med:.1f} {0 if tool == "wenkit" else 1}\n')
+            if tool == "earlier build" or (case.endswith("1000 MB") and tool != "cat"
+                                           and not tool.startswith("wenkit")):
+                continue
+            f.write(f'"{case}\\n{tool}" {size / 1e6 / med:.1f} '
+                    f'{0 if tool.startswith("wenkit") else 1}\n')
     script = f"""
-set terminal pngcairo size 1400,700 font ",9"
+set terminal pngcairo size 1800,760 font ",9"
 set output "{os.path.join(out, 'throughput.png')}"
 set title "Whole-process throughput (MB/s of input, higher is better; blue: wenkit, grey: peers)"
 set style fill solid 0.8
@@ -189,9 +211,14 @@ def update_readme(readme, results_md, png_rel):
 
 
 def write_sized(path, base, size):
-    """path: base repeated up to size bytes, cut on a character boundary."""
+    """path: base repeated up to size bytes, cut on a character boundary.
+
+    The cut suits GBK, Big5 (a byte of 0x81 or more leads a pair) and UTF-8
+    (a continuation byte is never cut from its start).
+    """
     with open(base, "rb") as f:
         data = f.read()
+    utf8 = base.endswith(".utf8")
     with open(path, "wb") as out:
         left = size
         while left >= len(data):
@@ -200,7 +227,12 @@ def write_sized(path, base, size):
         cut = i = 0
         while i <= left and i < len(data):
             cut = i
-            i += 1 if data[i] < 0x81 else 2
+            if utf8:
+                i += 1
+                while i < len(data) and 0x80 <= data[i] < 0xC0:
+                    i += 1
+            else:
+                i += 1 if data[i] < 0x81 else 2
         out.write(data[:cut])
 
 
@@ -213,9 +245,14 @@ def main():
     ap.add_argument("--quick", action="store_true", help="skip the 1 GB and 10,000-file cases")
     ap.add_argument("--readme", help="README to put the results into")
     ap.add_argument("--command", default="make bench", help="the command named in the results")
+    ap.add_argument("--node-modules", help="folder holding the npm packages opencc-js and iconv-lite")
+    ap.add_argument("--baseline", help="an earlier build of wenkit (beside its .dat files) to "
+                                       "compare with on one core")
     args = ap.parse_args()
     wenkit = os.path.abspath(args.wenkit)
     corpus = os.path.abspath(args.corpus)
+    if args.node_modules:
+        os.environ["NODE_PATH"] = os.path.abspath(args.node_modules)
     os.makedirs(args.out, exist_ok=True)
     header = machine_header(args.command)
     print(header, flush=True)
@@ -224,6 +261,8 @@ def main():
         report = run_cases(args, wenkit, corpus, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    load = os.getloadavg()
+    header += f"Load average {load[0]:.1f} at the end.\n"
     report.write(args.out, header)
     plot(args.out, report)
     if args.readme:
@@ -232,101 +271,162 @@ def main():
         update_readme(args.readme, os.path.join(args.out, "results.md"), png)
 
 
-def run_cases(args, wenkit, corpus, work):
-    # A private program folder: the index files are built by the warm-up run.
-    prog = os.path.join(work, "prog")
+def program_folder(work, name, wenkit):
+    """A private copy of a build with its phrase data; the warm-up run builds its index files."""
+    prog = os.path.join(work, name)
     os.makedirs(prog)
-    for name in ("gbfix.dat", "b5fix.dat"):
-        src = os.path.join(os.path.dirname(wenkit), name)
+    for data in ("gbfix.dat", "b5fix.dat"):
+        src = os.path.join(os.path.dirname(wenkit), data)
         if os.path.exists(src):
             shutil.copy2(src, prog)
     shutil.copy2(wenkit, prog)
-    wk = os.path.join(prog, "wenkit")
+    return os.path.join(prog, "wenkit")
+
+
+PEER_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peer.js")
+
+
+def run_cases(args, wenkit, corpus, work):
+    wk = program_folder(work, "prog", wenkit)
+    one = f"WENKIT_THREADS=1 {wk}"
+    cores = len(os.sched_getaffinity(0))
     c = lambda name: os.path.join(corpus, name)
     report = Report()
+    node = f"node {PEER_JS}"
+    slow_peers = not args.quick
 
     def case(name, src, commands, runs=args.runs):
         return report.add_case(name, os.path.getsize(src), measure(commands, runs, work))
 
-    def ratio(stats, peer):
-        return stats[peer][0] / stats["wenkit"][0]
+    def ratio(stats, peer, mine="wenkit"):
+        return stats[peer][0] / stats[mine][0]
 
     def at_least(name, stats, peer, times):
-        r = ratio(stats, peer)
-        report.check(f"{name}: at least {times}x the throughput of {peer}", f"{r:.2f}x", r >= times)
+        for mine in ("wenkit", "wenkit 1 thread"):
+            if mine in stats:
+                r = ratio(stats, peer, mine)
+                report.check(f"{name} ({mine}): at least {times}x the throughput of {peer}",
+                             f"{r:.2f}x", r >= times)
 
-    s2t = "opencc -c s2t.json"
-    t2s = "opencc -c t2s.json"
-    st = case("UTF8->UTF8 Traditional", c("simp.utf8"), [
-        ("wenkit", f"{wk} /q /i:UTF8 /o:UTF8 /f:T {c('simp.utf8')} out.txt"),
-        ("opencc s2t", f"{s2t} -i {c('simp.utf8')} -o out.txt")])
-    at_least("UTF8->UTF8 Traditional", st, "opencc s2t", 20)
-    st = case("UTF8->UTF8 Simplified", c("trad.utf8"), [
-        ("wenkit", f"{wk} /q /i:UTF8 /o:UTF8 /f:S {c('trad.utf8')} out.txt"),
-        ("opencc t2s", f"{t2s} -i {c('trad.utf8')} -o out.txt")])
-    at_least("UTF8->UTF8 Simplified", st, "opencc t2s", 20)
-    st = case("GBK->BIG5 Traditional", c("simp.gbk"), [
-        ("wenkit", f"{wk} /q /i:GBK /o:BIG5 /f:T {c('simp.gbk')} out.txt"),
-        ("iconv|opencc|iconv", f"iconv -f GBK -t UTF-8 {c('simp.gbk')} | {s2t} | "
-                               f"iconv -c -f UTF-8 -t BIG5 > out.txt")])
-    at_least("GBK->BIG5 Traditional", st, "iconv|opencc|iconv", 20)
-    st = case("GBK->UTF8 Default", c("simp.gbk"), [
-        ("wenkit", f"{wk} /q /i:GBK /o:UTF8 /f:D {c('simp.gbk')} out.txt"),
-        ("iconv CP936", f"iconv -f CP936 -t UTF-8 {c('simp.gbk')} > out.txt"),
-        ("uconv windows-936-2000", f"uconv -f windows-936-2000 -t utf-8 {c('simp.gbk')} > out.txt")])
-    at_least("GBK->UTF8 Default", st, "iconv CP936", 2)
-    at_least("GBK->UTF8 Default", st, "uconv windows-936-2000", 1)
-    st = case("BIG5->UTF16LE Default", c("trad.big5"), [
-        ("wenkit", f"{wk} /q /i:BIG5 /o:ULE /f:D {c('trad.big5')} out.txt"),
-        ("iconv BIG5", f"iconv -f BIG5 -t UTF-16LE {c('trad.big5')} > out.txt")])
-    at_least("BIG5->UTF16LE Default", st, "iconv BIG5", 2)
+    def at_most_time(name, stats, peer, times):
+        for mine in ("wenkit", "wenkit 1 thread"):
+            if mine in stats:
+                r = 1 / ratio(stats, peer, mine)
+                report.check(f"{name} ({mine}): at most {times}x the time of {peer}",
+                             f"{r:.2f}x {peer}'s time", r <= times)
+
+    def memory_within(name, stats, size, times):
+        for mine in ("wenkit", "wenkit 1 thread"):
+            if mine in stats:
+                r = stats[mine][3] / size
+                report.check(f"{name} ({mine}): peak memory at most {times}x the input",
+                             f"{r:.2f}x", r <= times)
+
+    # Typeface conversion: opencc-js is the peer; OpenCC's own command is
+    # slower still and is run once.
+    typeface = [
+        ("UTF8->UTF8 Traditional", "simp.utf8", "/i:UTF8 /o:UTF8 /f:T", "utf8 utf8 cn:t",
+         "opencc -c s2t.json -i {src} -o out.txt"),
+        ("UTF8->UTF8 Simplified", "trad.utf8", "/i:UTF8 /o:UTF8 /f:S", "utf8 utf8 t:cn",
+         "opencc -c t2s.json -i {src} -o out.txt"),
+        ("GBK->BIG5 Traditional", "simp.gbk", "/i:GBK /o:BIG5 /f:T", "gbk big5 cn:t",
+         "iconv -f GBK -t UTF-8 {src} | opencc -c s2t.json | iconv -c -f UTF-8 -t BIG5 > out.txt"),
+    ]
+    for name, base, opts, peer, opencc in typeface:
+        src = c(base)
+        st = case(name, src, [
+            ("wenkit", f"{wk} /q {opts} {src} out.txt"),
+            ("wenkit 1 thread", f"{one} /q {opts} {src} out.txt"),
+            ("opencc-js", f"{node} {peer} {src} out.txt")])
+        at_least(name, st, "opencc-js", 30)
+        if slow_peers:
+            report.add_case(f"{name}, OpenCC's command (one run)", os.path.getsize(src), measure(
+                [("wenkit", f"{wk} /q {opts} {src} out.txt"),
+                 ("opencc (C++)", opencc.format(src=src))], 1, work, warmup=False))
+
+    # Transcoding of large files: the floor is copying the file with cat.
+    transcoding = [
+        ("GBK->UTF8 detected", "simp.gbk", "/o:UTF8 /f:D", "gbk utf8",
+         "iconv -f CP936 -t UTF-8", "uconv -f windows-936-2000 -t utf-8"),
+        ("BIG5->ULE", "trad.big5", "/i:BIG5 /o:ULE /f:D", "big5 utf16le",
+         "iconv -f BIG5 -t UTF-16LE", None),
+        ("UTF8->GBK", "simp.utf8", "/i:UTF8 /o:GBK /f:D", "utf8 gbk",
+         "iconv -c -f UTF-8 -t CP936", None),
+    ]
+    scale_file = None
+    for mb in [100] + ([] if args.quick else [1000]):
+        for name, base, opts, peer, iconv, uconv in transcoding:
+            big = os.path.join(work, f"{mb}MB.{base}")
+            write_sized(big, c(base), mb * 1000 * 1000)
+            commands = [("wenkit", f"{wk} /q {opts} {big} out.txt"),
+                        ("wenkit 1 thread", f"{one} /q {opts} {big} out.txt"),
+                        ("cat", f"cat {big} > out.txt"),
+                        ("iconv", f"{iconv} {big} > out.txt")]
+            if mb < 1000:  # the slower peers add minutes at 1 GB and say nothing new
+                commands.append(("iconv-lite", f"{node} {peer} - {big} out.txt"))
+                if uconv:
+                    commands.append(("uconv", f"{uconv} {big} > out.txt"))
+            label = f"{name} {mb} MB"
+            st = case(label, big, commands,
+                      runs=args.runs if mb < 1000 else max(2, args.runs // 2))
+            at_most_time(label, st, "cat", 2)
+            memory_within(label, st, os.path.getsize(big), 1.2)
+            if mb == 100 and base == "simp.gbk":
+                scale_file = big
+            else:
+                os.unlink(big)
 
     # Start-up: a 1 KB file with the Traditional face (index files current).
     small = os.path.join(work, "small.gbk")
     write_sized(small, c("simp.gbk"), 1024)
     st = report.add_case("startup 1 KB GBK->BIG5 Traditional", os.path.getsize(small), measure([
         ("wenkit", f"{wk} /q /i:GBK /o:BIG5 /f:T {small} out.txt"),
-        ("iconv GBK->BIG5", f"iconv -c -f GBK -t BIG5 {small} > out.txt")], max(args.runs, 30), work))
-    slower = 1 / ratio(st, "iconv GBK->BIG5")
-    report.check("start-up: 1 KB with the Traditional face at most 3x iconv's time",
-                 f"{slower:.2f}x iconv's time", slower <= 3)
+        ("wenkit 1 thread", f"{one} /q /i:GBK /o:BIG5 /f:T {small} out.txt"),
+        ("iconv", f"iconv -c -f GBK -t BIG5 {small} > out.txt")], max(args.runs, 30), work))
+    at_most_time("start-up 1 KB", st, "iconv", 1.0)
 
-    # Scale: GBK->UTF8 with detection (no /i:) at growing sizes.
-    sizes = [1, 10, 100] + ([] if args.quick else [1000])
-    per_mb = []
-    for mb in sizes:
-        big = os.path.join(work, f"scale{mb}.gbk")
-        write_sized(big, c("simp.gbk"), mb * 1000 * 1000)
-        st = case(f"scale {mb} MB GBK->UTF8 detect+convert", big, [
-            ("wenkit", f"{wk} /q /o:UTF8 {big} out.txt"),
-            ("iconv CP936", f"iconv -f CP936 -t UTF-8 {big} > out.txt")],
-            runs=args.runs if mb < 1000 else max(1, args.runs // 2))
-        per_mb.append((mb, st["wenkit"][0] / mb, st["wenkit"][3] / (mb * 1e6)))
-        if mb == sizes[-1]:
-            at_least(f"scale {mb} MB GBK->UTF8 detect+convert", st, "iconv CP936", 2)
-        os.unlink(big)
-    # The 1 MB case is mostly start-up; linear cost shows from 10 MB on.
-    growth = per_mb[-1][1] / per_mb[1][1]
-    report.check(f"scale: time per MB at {per_mb[-1][0]} MB at most 1.5x that at 10 MB",
-                 ", ".join(f"{mb} MB: {t * 1000:.2f} ms/MB, peak {m:.2f}x input"
-                           for mb, t, m in per_mb), growth <= 1.5)
-
-    # Peak memory on a large input, one run each: the general path with a
-    # typeface conversion and a direct path.
+    # Peak memory of the typeface paths on a large input, one run each.
     mem_mb = 100 if args.quick else 1000
-    big = os.path.join(work, f"memory{mem_mb}.gbk")
-    write_sized(big, c("simp.gbk"), mem_mb * 1000 * 1000)
-    for name, cmd, bound in (
-            (f"memory {mem_mb} MB GBK->UTF8 Traditional (general path)",
-             f"{wk} /q /i:GBK /o:UTF8 /f:T {big} out.txt", 6),
-            (f"memory {mem_mb} MB GBK->BIG5 Traditional (direct path)",
-             f"{wk} /q /i:GBK /o:BIG5 /f:T {big} out.txt", 3)):
-        st = report.add_case(name, os.path.getsize(big),
-                             measure([("wenkit", cmd)], 1, work, warmup=False))
-        times = st["wenkit"][3] / os.path.getsize(big)
-        report.check(f"{name}: peak memory at most {bound}x the input", f"{times:.2f}x",
-                     times <= bound)
-    os.unlink(big)
+    for name, base, opts in (("UTF8->UTF8 Traditional", "simp.utf8", "/i:UTF8 /o:UTF8 /f:T"),
+                             ("GBK->BIG5 Traditional", "simp.gbk", "/i:GBK /o:BIG5 /f:T")):
+        big = os.path.join(work, f"memory.{base}")
+        write_sized(big, c(base), mem_mb * 1000 * 1000)
+        label = f"memory {mem_mb} MB {name}"
+        st = report.add_case(label, os.path.getsize(big), measure(
+            [("wenkit", f"{wk} /q {opts} {big} out.txt"),
+             ("wenkit 1 thread", f"{one} /q {opts} {big} out.txt")], 1, work, warmup=False))
+        memory_within(label, st, os.path.getsize(big), 2)
+        os.unlink(big)
+
+    # Scaling over the number of threads.
+    counts = sorted({n for n in (1, 2, 4, 8) if n < cores} | {cores})
+    for name, src, opts in (("UTF8->UTF8 Traditional", c("simp.utf8"), "/i:UTF8 /o:UTF8 /f:T"),
+                            ("GBK->UTF8 100 MB", scale_file, "/i:GBK /o:UTF8 /f:D")):
+        st = measure([(f"{n} threads", f"WENKIT_THREADS={n} {wk} /q {opts} {src} out.txt")
+                      for n in counts], args.runs, work)
+        report.add_case(f"scaling {name}", os.path.getsize(src), st, target=f"{counts[0]} threads")
+
+    # One core: no case slower than the earlier build.
+    if args.baseline:
+        base = program_folder(work, "base", os.path.abspath(args.baseline))
+        for name, src, opts in (
+                ("UTF8->UTF8 Traditional", c("simp.utf8"), "/i:UTF8 /o:UTF8 /f:T"),
+                ("UTF8->UTF8 Simplified", c("trad.utf8"), "/i:UTF8 /o:UTF8 /f:S"),
+                ("GBK->BIG5 Traditional", c("simp.gbk"), "/i:GBK /o:BIG5 /f:T"),
+                ("GBK->UTF8 100 MB", scale_file, "/o:UTF8 /f:D"),
+                ("BIG5->ULE", c("trad.big5"), "/i:BIG5 /o:ULE /f:D"),
+                ("UTF8->GBK", c("simp.utf8"), "/i:UTF8 /o:GBK /f:D"),
+                ("startup 1 KB", small, "/i:GBK /o:BIG5 /f:T")):
+            label = f"one core {name}"
+            st = report.add_case(label, os.path.getsize(src), measure(
+                [("wenkit", f"taskset -c 0 {wk} /q {opts} {src} out.txt"),
+                 ("earlier build", f"taskset -c 0 {base} /q {opts} {src} out.txt")],
+                args.runs if os.path.getsize(src) > 1e6 else max(args.runs, 30), work))
+            # Within 5%: the spread of one machine's runs.
+            r = 1 / ratio(st, "earlier build")
+            report.check(f"{label}: no slower than the earlier build (5% for noise)",
+                         f"{r:.2f}x its time", r <= 1.05)
+    os.unlink(scale_file)
 
     if not args.quick:
         batch = os.path.join(work, "batch")
@@ -345,13 +445,15 @@ def run_cases(args, wenkit, corpus, work):
                 f.write(data[begin:end])
         total = sum(os.path.getsize(os.path.join(batch, n)) for n in os.listdir(batch))
         os.makedirs(os.path.join(work, "bout"), exist_ok=True)
+        each = "for f; do n=${f##*/}; iconv -f CP936 -t UTF-8 \"$f\" > bout/${n%.txt}.utf; done"
         stats = measure([
             ("wenkit", f"{wk} /q /i:GBK /o:UTF8 '{batch}/*.txt' 'bout/*.utf'"),
-            ("iconv shell loop", f"for f in {batch}/*.txt; do n=${{f##*/}}; "
-                                 f"iconv -f CP936 -t UTF-8 \"$f\" > bout/${{n%.txt}}.utf; done")],
-            max(1, args.runs // 2), work)
+            ("wenkit 1 thread", f"{one} /q /i:GBK /o:UTF8 '{batch}/*.txt' 'bout/*.utf'"),
+            (f"iconv, xargs -P {cores}", f"find {batch} -name '*.txt' -print0 | "
+                                         f"xargs -0 -n 100 -P {cores} sh -c '{each}' sh")],
+            max(2, args.runs // 2), work)
         report.add_case("batch 10,000 files GBK->UTF8", total, stats)
-        at_least("batch 10,000 files GBK->UTF8", stats, "iconv shell loop", 5)
+        at_least("batch 10,000 files GBK->UTF8", stats, f"iconv, xargs -P {cores}", 3)
     return report
 
 

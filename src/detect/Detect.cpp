@@ -15,6 +15,8 @@ constexpr size_t kUtf8SampleSize = 3006;
 constexpr size_t kUtf8Enough = 3000;
 constexpr int kMaxSamples = 5120;
 constexpr size_t kFrequentCount = 144;
+// How much of a file without a mark is looked at for UTF-16.
+constexpr size_t kUtf16SampleSize = 4096;
 
 // The frequent characters of one table as a set of codes: one bit test per
 // sample instead of a search of the table.
@@ -53,6 +55,35 @@ size_t SequenceLength(const unsigned char* p, const unsigned char* end) {
   return 0;
 }
 
+// A unit that text never holds: NUL, a control other than the white-space
+// ones, or a noncharacter of the last two code points.
+inline bool IsNonTextUnit(uint16_t unit) {
+  if (unit < 0x20) return unit < 0x09 || unit > 0x0D;
+  return (unit >= 0x7F && unit <= 0x9F) || unit >= 0xFFFE;
+}
+
+inline bool IsHighSurrogate(uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool IsLowSurrogate(uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+inline bool IsSpaceOrBreak(uint16_t unit) { return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D); }
+
+// True when the sample, read in the given byte order, is text: a space or a
+// line break somewhere, no unit that text never holds, and no surrogate out
+// of its pair (a high one at the end is let be when the file goes on past the
+// sample). Read in the wrong order, Chinese text gives no space or line break.
+bool ReadsAsText(const unsigned char* p, size_t units, bool bigEndian, bool fileGoesOn) {
+  bool pendingHigh = false;
+  bool spaced = false;
+  for (size_t k = 0; k < units; ++k) {
+    const unsigned char first = p[2 * k], second = p[2 * k + 1];
+    const uint16_t unit = bigEndian ? (first << 8 | second) : (second << 8 | first);
+    if (IsNonTextUnit(unit) || IsLowSurrogate(unit) != pendingHigh) return false;
+    pendingHigh = IsHighSurrogate(unit);
+    spaced = spaced || IsSpaceOrBreak(unit);
+  }
+  return spaced && (!pendingHigh || fileGoesOn);
+}
+
 }  // namespace
 
 CodeKind DetectEncoding(MemoryStream& stream) { return DetectEncoding(stream.View()); }
@@ -62,6 +93,8 @@ CodeKind DetectEncoding(std::string_view bytes) {
   const CodeKind mark = DetectByteOrderMark(bytes);
   if (mark != CodeNone) return mark;
   if (LooksLikeUtf8(bytes)) return UTF8;
+  const CodeKind utf16 = DetectUtf16WithoutMark(bytes);
+  if (utf16 != CodeNone) return utf16;
   return DetectGbkOrBig5(bytes);
 }
 
@@ -108,6 +141,25 @@ bool LooksLikeUtf8(std::string_view bytes) {
     if (position > kUtf8Enough) return true;
   }
   return verdict;
+}
+
+// GBK, Big5 and UTF-8 text hold no NUL byte, while UTF-16 text holds one in
+// the high byte of every ASCII character: at odd positions little endian,
+// at even ones big endian. NULs mostly on one side, and the sample reading
+// as text in that byte order, make it UTF-16. A file of an odd size is not.
+CodeKind DetectUtf16WithoutMark(std::string_view bytes) {
+  if (bytes.size() % 2 != 0) return CodeNone;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t units = std::min(bytes.size(), kUtf16SampleSize) / 2;
+  size_t evenNuls = 0, oddNuls = 0;
+  for (size_t k = 0; k < units; ++k) {
+    evenNuls += p[2 * k] == 0;
+    oddNuls += p[2 * k + 1] == 0;
+  }
+  const bool fileGoesOn = bytes.size() > 2 * units;
+  if (oddNuls > evenNuls && ReadsAsText(p, units, false, fileGoesOn)) return ULE;
+  if (evenNuls > oddNuls && ReadsAsText(p, units, true, fileGoesOn)) return UBE;
+  return CodeNone;
 }
 
 CodeKind DetectGbkOrBig5(std::string_view bytes) {

@@ -1,5 +1,6 @@
 #pragma once
-// Input encoding detection: byte-order mark, UTF-8 test, GBK/Big5 statistics.
+// Input encoding detection: byte-order mark, UTF-8 test, UTF-16 without a
+// mark, GBK/Big5 statistics.
 #include <string_view>
 
 #include "encoding/constant.h"
@@ -21,6 +22,10 @@ CodeKind DetectByteOrderMark(std::string_view bytes);
 // the stream's position and sets the position to 0 afterwards.
 bool LooksLikeUtf8(MemoryStream& stream);
 bool LooksLikeUtf8(std::string_view bytes);
+
+// ULE or UBE for a file without a mark that is plainly UTF-16 by its NUL
+// bytes (the high bytes of ASCII characters), CodeNone otherwise.
+CodeKind DetectUtf16WithoutMark(std::string_view bytes);
 
 // GBK or BIG5 by how many double-byte codes are frequent characters in
 // either form; CodeNone when there is no double-byte code at all.

@@ -8,6 +8,8 @@
 namespace wenkit {
 namespace {
 
+using namespace std::literals;
+
 std::string Repeat(const std::string& unit, size_t count) {
   std::string out;
   for (size_t i = 0; i < count; ++i) out += unit;
@@ -126,6 +128,93 @@ TEST(DetectGbkOrBig5, Statistics) {
   }
 }
 
+// UTF-16 text in either byte order, as bytes without a mark.
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
+  std::string out;
+  for (char16_t u : text) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  }
+  return out;
+}
+
+TEST(DetectUtf16WithoutMark, TextInEitherByteOrder) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    CodeKind little, big;  // what the little- and big-endian bytes give
+  };
+  const std::vector<Case> cases = {
+      {"ascii", u"hello, world\r\n"s, ULE, UBE},
+      {"chinese with line breaks", u"\u4E2D\u6587\n\u4E00\u4E8C\u4E09\n"s, ULE, UBE},
+      {"a surrogate pair", u"\U0002A6A5\n"s, ULE, UBE},
+      {"latin-1 letters", u"caf\u00E9 cr\u00E8me\n"s, ULE, UBE},
+      // Without NUL bytes nothing shows the text to be UTF-16: the statistics
+      // decide, as for any file.
+      {"chinese without a nul", u"\u4E2D\u6587\uFF0C\u4F60\u597D"s, CodeNone, CodeNone},
+      // Characters at U+xx00 put their NULs on the other side; more of them
+      // than ASCII characters leaves the text to the statistics too.
+      {"more u+xx00 than ascii", u"\u4E00\u6000\u5200\n"s, CodeNone, CodeNone},
+      // A single word shows no space or line break, and text read in the
+      // wrong byte order would not show one either.
+      {"no space or line break", u"hello"s, CodeNone, CodeNone},
+      {"a nul character", u"ab\0c\n"s, CodeNone, CodeNone},
+      {"a control character",
+       u"a\x01"
+       u"b\n"s,
+       CodeNone, CodeNone},
+      {"a c1 control",
+       u"a\x85"
+       u"b\n"s,
+       CodeNone, CodeNone},
+      {"a noncharacter", u"ab\uFFFE\n"s, CodeNone, CodeNone},
+      {"a lone low surrogate",
+       u"ab\xDC00"
+       u"c\n"s,
+       CodeNone, CodeNone},
+      {"a high surrogate before a letter",
+       u"ab\xD800"
+       u"c\n"s,
+       CodeNone, CodeNone},
+      {"a high surrogate at the end", u"a\nb\xD800"s, CodeNone, CodeNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DetectUtf16WithoutMark(Utf16Bytes(c.text, false)), c.little);
+    EXPECT_EQ(DetectUtf16WithoutMark(Utf16Bytes(c.text, true)), c.big);
+  }
+}
+
+TEST(DetectUtf16WithoutMark, SampleAndSize) {
+  // A pair split by the sample's end is judged only as far as the sample goes.
+  const std::string split = Utf16Bytes(u" "s + std::u16string(2046, u'a') + u"\U0002A6A5"s, false);
+  EXPECT_EQ(DetectUtf16WithoutMark(split), ULE);
+  // A fault past the sample is not looked at.
+  EXPECT_EQ(
+      DetectUtf16WithoutMark(Utf16Bytes(u" "s + std::u16string(2047, u'a') + u"\x01"s, false)),
+      ULE);
+  // UTF-16 has an even number of bytes.
+  EXPECT_EQ(DetectUtf16WithoutMark(Utf16Bytes(u"hello\n"s, false) + "!"), CodeNone);
+}
+
+TEST(DetectUtf16WithoutMark, BinaryLookingBytesAreNotText) {
+  std::string smallIntegers;  // 16-bit little-endian counters
+  for (int i = 0; i < 64; ++i) smallIntegers += Utf16Bytes(std::u16string(1, char16_t(i)), false);
+  const std::vector<std::string> cases = {
+      std::string("\x7F"
+                  "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0",
+                  20),
+      std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0", 20),
+      std::string("PK\x03\x04\x14\0\0\0\x08\0", 10),
+      smallIntegers,
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    EXPECT_EQ(DetectUtf16WithoutMark(bytes), CodeNone);
+  }
+}
+
 TEST(DetectEncoding, OrderOfTests) {
   struct Case {
     const char* name;
@@ -141,6 +230,10 @@ TEST(DetectEncoding, OrderOfTests) {
        "a\0",
        ULE},
       {"utf-16be mark", std::string("\xFE\xFF\0a", 4), UBE},
+      {"utf-16le without mark", std::string("h\0i\0\n\0", 6), ULE},
+      {"utf-16be without mark", std::string("\0h\0i\0\n", 6), UBE},
+      // The UTF-8 test comes first.
+      {"utf-8 with nul bytes", std::string("\xC3\xA9\x41\0", 4), UTF8},
       {"utf-8 mark before invalid bytes", "\xEF\xBB\xBF\xC4\xE3\xFF", UTF8},
       {"half a utf-8 mark, then gbk", "\xEF\xBB\xC4\xE3", GBK},
       {"utf-8 without mark", "text \xE4\xBD\xA0\xE5\xA5\xBD", UTF8},

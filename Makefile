@@ -9,8 +9,10 @@ PREFIX ?= $(HOME)/.local
 
 all: build
 
+# A configure that fails leaves no cache behind, so the next make configures
+# again (after the missing package was installed, say).
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release || { rm -f $@; exit 1; }
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -18,7 +20,11 @@ build: $(BUILD)/CMakeCache.txt
 demo: build
 	sh samples/demo.sh $(BUILD)/wenkit
 
+# Without GoogleTest the build leaves the tests out; configure again in case
+# it has been installed since, and say what is missing when it still is.
 test: build
+	@[ -x $(BUILD)/wenkit_tests ] || { cmake $(BUILD) >/dev/null && cmake --build $(BUILD) -j $(JOBS); }
+	@[ -x $(BUILD)/wenkit_tests ] || { echo "make test: GoogleTest is missing; install it (sudo apt-get install libgtest-dev) and run make test again" >&2; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The program folder is $(PREFIX)/lib/wenkit, linked from $(PREFIX)/bin/wenkit.

@@ -89,7 +89,7 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
   // know where the next character begins; each is then told from a phrase
   // beginning by the filter, and only candidates are looked up (one-byte
   // characters not at all when no phrase begins with one). After a match the
-  // scan starts afresh right after the phrase.
+  // scan goes on right after the phrase.
   const bool shortEntries = lookup.HasShortEntries();
   const PhraseLookup::Filter filter = lookup.LongEntryFilter();
   const uint64_t oneByteStarts = lookup.HasOneByteFirst() ? ~uint64_t{0} : 0;
@@ -98,7 +98,8 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
   while (size - p >= kBlock + 3) {
     bool leadsOver;
     const uint64_t high = HighByteMask(text + p);
-    uint64_t starts = ~SecondByteMask(high, firstIsSecond, &leadsOver) & (high | oneByteStarts);
+    const uint64_t second = SecondByteMask(high, firstIsSecond, &leadsOver);
+    uint64_t starts = ~second & (high | oneByteStarts);
     size_t resume = 0;
     while (starts != 0) {
       const size_t at = p + static_cast<size_t>(std::countr_zero(starts));
@@ -108,6 +109,13 @@ void FixPhrases(MemoryStream& stream, TableDirection direction) {
         continue;
       }
       if (const size_t matched = tryMatch(at, text[at], text[at + 1])) {
+        // A phrase that ends where a character of the block begins lets the
+        // scan go on in the block; any other end starts it afresh.
+        const size_t next = at + matched - p;
+        if (next < kBlock && (second >> next & 1) == 0) {
+          starts &= ~uint64_t{0} << next;
+          continue;
+        }
         resume = at + matched;
         break;
       }

@@ -82,7 +82,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/NOTICE)
   file(WRITE ${WENKIT_DOC_DIR}/copyright "${notice}
 The licence texts are installed in /usr/lib/wenkit/licenses/. On Debian
 systems, the complete text of the Apache License, Version 2.0 can be found in
-/usr/share/common-licenses/Apache-2.0.
+/usr/share/common-licenses/Apache-2.0, and that of the GNU Lesser General
+Public License, version 3, in /usr/share/common-licenses/LGPL-3.
 ")
   install(FILES ${WENKIT_DOC_DIR}/copyright
     DESTINATION share/doc/wenkit COMPONENT Debian EXCLUDE_FROM_ALL)

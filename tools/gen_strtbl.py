@@ -9,9 +9,12 @@ overwrites both tables in file order, so where a code stands on several lines
 the later one wins; the lines are ordered so that this gives the intended maps.
 
 What the tables realise:
-  GBK -> Big5: the character's first traditional form (OpenCC STCharacters,
-               candidates in order) that Big5 has, else the character itself
-               when Big5 has it.
+  GBK -> Big5: the character's first traditional form that Big5 has, else
+               the character itself when Big5 has it. The forms are OpenCC's
+               STCharacters candidates in order, each in Taiwan's standard
+               form (OpenCC TWVariants: 裏 -> 裡, 喫 -> 吃, 纔 -> 才), as
+               the s2tw conversion writes them; a character without
+               STCharacters candidates has its TWVariants form, if any.
   Big5 -> GBK: the character's first simplified form (OpenCC TSCharacters)
                that GBK has, else the character itself when GBK has it.
   Characters left without a counterpart try their Unihan variants
@@ -20,15 +23,22 @@ What the tables realise:
   then the look-alike symbols below; the rest keep the loader's default, the
   white square. User-defined characters (private use area) are never mapped.
 
+A GBK character whose Big5 counterpart comes from a variant or a look-alike
+is a stand-in: a form chosen only because Big5 lacks the character's own
+(〇 -> ○, 钅 -> 金). Text written in Unicode keeps such characters, so their
+GBK codes are also written to resources/STANDINS, ascending, two bytes each,
+high byte first.
+
 Inputs:
   resources/CP936, resources/CP950   the project's code pages (tools/codepage.py)
-  STCharacters.ocd2, TSCharacters.ocd2 from /usr/share/opencc (Debian packages
+  STCharacters.ocd2, TSCharacters.ocd2,
+  TWVariants.ocd2                    from /usr/share/opencc (Debian packages
                                      opencc and libopencc-data), turned into
                                      text with opencc_dict
   Unihan_Variants.txt.bz2            from /usr/share/unicode (Debian package
                                      unicode-data)
 
-Run from anywhere:  python3 tools/gen_strtbl.py [--out PATH]
+Run from anywhere:  python3 tools/gen_strtbl.py [--out PATH] [--stand-ins PATH]
 It prints coverage figures and every code that would not come out as
 intended after loading the written table; the output is deterministic.
 """
@@ -52,6 +62,8 @@ GBK_FIRST, GBK_LAST = 0x8140, 0xFEFE
 BIG5_FIRST, BIG5_LAST = 0xA140, 0xF9FE
 BIG5_WHITE_SQUARE = 0xA1BC
 GBK_WHITE_SQUARE = 0xA1F5
+# Origins of a counterpart that make it a stand-in.
+STAND_IN_PREFIX = "stand-in: "
 
 # Symbols one code page lacks, with a clear look-alike in the other one.
 GBK_LOOKALIKES = {
@@ -123,6 +135,19 @@ def read_opencc(name):
         return table
 
 
+def in_taiwan_forms(table, tw_variants):
+    """The candidates of an OpenCC table in Taiwan's forms, repeats dropped."""
+    result = {}
+    for key, candidates in table.items():
+        forms = []
+        for ch in candidates:
+            form = tw_variants.get(ch, [ch])[0]
+            if form not in forms:
+                forms.append(form)
+        result[key] = forms
+    return result
+
+
 def read_unihan_variants():
     """{character: {field: [variants]}}; source annotations after '<' are dropped."""
     variants = {}
@@ -162,40 +187,39 @@ class Direction:
         return None
 
     def counterpart(self, ch, variants):
-        """The target character for ch, or None; counts where the answer came from."""
+        """(target character for ch or None, where the answer came from)."""
         found = self.first_in_target(self.opencc.get(ch, []) + [ch])
         if found:
-            self.origin["OpenCC or itself"] += 1
-            return found
+            return found, "OpenCC or itself"
         # What the other direction turns into ch is still OpenCC's word on it.
         found = self.first_in_target(self.reverse.get(ch, []))
         if found:
-            self.origin["OpenCC, other direction"] += 1
-            return found
+            return found, "OpenCC, other direction"
         # The variants of the character itself first, then those of its OpenCC forms.
         for subject in [ch] + self.opencc.get(ch, []):
             for field in self.unihan_fields:
                 for variant in variants.get(subject, {}).get(field, []):
                     found = self.first_in_target([variant] + self.opencc.get(variant, []))
                     if found:
-                        self.origin["Unihan " + field] += 1
-                        return found
+                        return found, STAND_IN_PREFIX + "Unihan " + field
         found = self.first_in_target([self.lookalikes.get(ch, "")])
         if not found and box_directions(ch):
             found = self.box_lines.get(box_directions(ch))
         if found:
-            self.origin["look-alike symbol"] += 1
-            return found
-        self.origin["none"] += 1
-        return None
+            return found, STAND_IN_PREFIX + "look-alike symbol"
+        return None, "none"
 
     def build_map(self, variants):
-        result = {}
+        """({source code: target code}, [source codes whose target is a stand-in])."""
+        result, stand_ins = {}, []
         for code, ch in sorted(self.source.items()):
-            target = self.counterpart(ch, variants)
+            target, origin = self.counterpart(ch, variants)
+            self.origin[origin] += 1
             if target:
                 result[code] = self.target_code[target]
-        return result
+                if origin.startswith(STAND_IN_PREFIX):
+                    stand_ins.append(code)
+        return result, stand_ins
 
 
 def build_lines(gbk_to_big5, big5_to_gbk):
@@ -293,6 +317,7 @@ def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=os.path.join(root, "resources", "STRTBL"))
+    parser.add_argument("--stand-ins", default=os.path.join(root, "resources", "STANDINS"))
     args = parser.parse_args()
 
     gbk = double_byte_characters(load_code_page(936, root), GBK_FIRST, GBK_LAST)
@@ -301,19 +326,26 @@ def main():
     to_gbk = Direction(big5, gbk, read_opencc("TSCharacters"),
                        ["kSimplifiedVariant", "kTraditionalVariant", "kZVariant",
                         "kSemanticVariant"], BIG5_LOOKALIKES)
-    big5_to_gbk = to_gbk.build_map(variants)
+    big5_to_gbk, _ = to_gbk.build_map(variants)
     simplified_from = {}
     for code, target in big5_to_gbk.items():
         simplified_from.setdefault(gbk[target], []).append(big5[code])
-    to_big5 = Direction(gbk, big5, read_opencc("STCharacters"),
+    tw_variants = read_opencc("TWVariants")
+    traditional = in_taiwan_forms(read_opencc("STCharacters"), tw_variants)
+    # A character s2tw leaves to TWVariants alone (爲 -> 為) has that form.
+    for ch, forms in tw_variants.items():
+        traditional.setdefault(ch, forms)
+    to_big5 = Direction(gbk, big5, traditional,
                         ["kTraditionalVariant", "kSimplifiedVariant", "kZVariant",
                          "kSemanticVariant"], GBK_LOOKALIKES, simplified_from)
-    gbk_to_big5 = to_big5.build_map(variants)
+    gbk_to_big5, stand_ins = to_big5.build_map(variants)
 
     lines, cycles = build_lines(gbk_to_big5, big5_to_gbk)
     data = encode_lines(lines)
     with open(args.out, "wb") as f:
         f.write(data)
+    with open(args.stand_ins, "wb") as f:
+        f.write(b"".join(code.to_bytes(2, "big") for code in stand_ins))
 
     for name, direction in (("GBK -> Big5", to_big5), ("Big5 -> GBK", to_gbk)):
         print("%s: %d characters; %s" % (
@@ -337,6 +369,7 @@ def main():
         print("%-34s %10s %10s" % (label, "{:,}".format(ours), reference))
     print("GBK codes %04X..%04X, Big5 codes %04X..%04X" % (
         min(gbk_lines), max(gbk_lines), min(big5_lines), max(big5_lines)))
+    print("stand-ins: %d GBK codes" % len(stand_ins))
 
     wrong = verify(data, gbk_to_big5, big5_to_gbk)
     for side, code, got, wanted in wrong:

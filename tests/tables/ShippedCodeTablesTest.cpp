@@ -65,7 +65,9 @@ TEST_F(ShippedCodeTables, ConvertsCharactersAndSymbols) {
     std::u16string in, out;
   };
   const std::vector<Case> cases = {
-      {GbkToBig5, u"国发复后里", u"國發復後裏"},
+      {GbkToBig5, u"国发复后里", u"國發復後裡"},
+      // Taiwan's standard forms where Big5 holds more than one.
+      {GbkToBig5, u"吃才秘唇污泄针着", u"吃才秘唇汙洩針著"},
       {GbkToBig5, u"二〇二六年", u"二○二六年"},
       {GbkToBig5, u"┏━┳━┓┃", u"┌─┬─┐│"},
       {GbkToBig5, u"≤≥∶", u"≦≧："},

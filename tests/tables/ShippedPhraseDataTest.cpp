@@ -2,6 +2,7 @@
 // loader, the code tables and the pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -29,10 +30,10 @@ struct ShippedSet {
 const ShippedSet kShippedSets[] = {
     {PhraseSet::Big5, 950,
      "; Wenkit phrase set: Big5 (traditional) corrections\r\n"
-     "; generated from OpenCC STPhrases.txt\r\n"},
+     "; generated from OpenCC's dictionaries and Rime's essay.txt\r\n"},
     {PhraseSet::Gbk, 936,
      "; Wenkit phrase set: GBK (simplified) corrections\r\n"
-     "; generated from OpenCC TSPhrases.txt\r\n"},
+     "; generated from OpenCC's dictionaries and Rime's essay.txt\r\n"},
 };
 
 class ShippedPhraseData : public PhraseDirTest {
@@ -51,7 +52,28 @@ class ShippedPhraseData : public PhraseDirTest {
   }
 };
 
-TEST_F(ShippedPhraseData, EveryLineIsACorrectionOrKeepsALongerPhrase) {
+// Whether a correction begins within the phrase at a later character, or
+// lies inside it (as its beginning, or further on).
+bool CorrectionOverlaps(const std::set<std::string>& corrections, const std::string& phrase) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at < phrase.size();
+       at += static_cast<unsigned char>(phrase[at]) >= 0x81 ? 2 : 1) {
+    starts.push_back(at);
+  }
+  for (const size_t from : starts) {
+    const std::string rest = phrase.substr(from);
+    const auto next = corrections.lower_bound(rest);
+    if (from > 0 && next != corrections.end() && next->compare(0, rest.size(), rest) == 0) {
+      return true;
+    }
+    for (size_t n = 1; from + n <= phrase.size(); ++n) {
+      if (n < phrase.size() && corrections.count(phrase.substr(from, n)) != 0) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ShippedPhraseData, EveryLineIsACorrectionOrAGuard) {
   for (const ShippedSet& shipped : kShippedSets) {
     const std::string name = InfoOf(shipped.set).DataFile;
     SCOPED_TRACE(name);
@@ -84,13 +106,10 @@ TEST_F(ShippedPhraseData, EveryLineIsACorrectionOrKeepsALongerPhrase) {
         kept.push_back(entry.Phrase);
       }
     }
-    // A phrase kept as it is must have a correction that begins it.
+    // A phrase kept as it is guards a word against a correction that
+    // would otherwise fire inside it.
     for (const std::string& phrase : kept) {
-      bool shadowed = false;
-      for (size_t n = 1; n < phrase.size() && !shadowed; ++n) {
-        shadowed = corrections.count(phrase.substr(0, n)) != 0;
-      }
-      EXPECT_TRUE(shadowed) << testing::PrintToString(phrase);
+      EXPECT_TRUE(CorrectionOverlaps(corrections, phrase)) << testing::PrintToString(phrase);
     }
 
     ClearPhraseTables();
@@ -115,6 +134,18 @@ TEST_F(ShippedPhraseData, TablesThenPhrasesGiveTheRightCharacters) {
       {GbkToBig5, u"发展", u"發展"},
       {Big5ToGbk, u"瞭解", u"了解"},
       {Big5ToGbk, u"牴觸", u"抵触"},
+      // Words of the word list where the table's character is the wrong one.
+      {GbkToBig5, u"联系电话", u"聯繫電話"},
+      {GbkToBig5, u"这家伙", u"這傢伙"},
+      {GbkToBig5, u"洗干净", u"洗乾淨"},
+      {GbkToBig5, u"理发馆", u"理髮館"},
+      {GbkToBig5, u"网页制作", u"網頁製作"},
+      // Phrases in Taiwan's forms.
+      {GbkToBig5, u"缸里的酱萝卜", u"缸裡的醬蘿蔔"},
+      // Guards: a word keeps a correction that begins inside it from firing.
+      {GbkToBig5, u"经理发现", u"經理發現"},
+      {GbkToBig5, u"胚胎发育", u"胚胎發育"},
+      {GbkToBig5, u"已经理发了", u"已經理髮了"},
   };
   for (const Case& c : cases) {
     const bool toBig5 = c.direction == GbkToBig5;
@@ -171,14 +202,47 @@ class IcuText {
   UConverter* conv_ = nullptr;
 };
 
-// The corrections of a shipped set are exactly those that OpenCC's
-// dictionary gives through ICU's code pages and the program's tables.
-TEST_F(ShippedPhraseData, CorrectionsAreOpenCCsThroughIndependentCodePages) {
-  const std::string dictionaries = "/usr/share/opencc/";
+// OpenCC's dictionary as text: each key with its first candidate, in the
+// order of the keys' code points, as the generator takes them.
+std::vector<std::pair<std::string, std::string>> ReadOpenCC(const std::string& dir,
+                                                            const std::string& name) {
+  const std::string text = dir + "/" + name + ".txt";
+  const std::string command = "opencc_dict -i /usr/share/opencc/" + name + ".ocd2 -o " + text +
+                              " -f ocd2 -t text > /dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::ifstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    entries.emplace_back(line.substr(0, tab), line.substr(tab + 1, line.find(' ', tab) - tab - 1));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// Every correction of OpenCC's phrases, through ICU's code pages and the
+// program's tables, is shipped; the traditional ones in Taiwan's forms.
+TEST_F(ShippedPhraseData, OpenCCsCorrectionsAreShippedThroughIndependentCodePages) {
   if (std::system("command -v opencc_dict > /dev/null 2>&1") != 0 ||
-      !std::filesystem::exists(dictionaries + "STPhrases.ocd2")) {
+      !std::filesystem::exists("/usr/share/opencc/STPhrases.ocd2")) {
     GTEST_SKIP() << "OpenCC's dictionaries are not installed";
   }
+  std::map<std::string, std::string> taiwan;  // one UTF-8 character to another
+  for (const auto& [from, to] : ReadOpenCC(dir_->Path(), "TWVariants")) taiwan[from] = to;
+  const auto inTaiwanForms = [&](const std::string& utf8) {
+    std::string out;
+    for (size_t at = 0; at < utf8.size();) {
+      const auto lead = static_cast<unsigned char>(utf8[at]);
+      const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      const std::string ch = utf8.substr(at, n);
+      const auto found = taiwan.find(ch);
+      out += found == taiwan.end() ? ch : found->second;
+      at += n;
+    }
+    return out;
+  };
   struct Source {
     PhraseSet set;
     const char* dictionary;
@@ -191,23 +255,16 @@ TEST_F(ShippedPhraseData, CorrectionsAreOpenCCsThroughIndependentCodePages) {
   };
   for (const Source& source : sources) {
     SCOPED_TRACE(source.dictionary);
-    const std::string text = dir_->Path() + "/" + source.dictionary + ".txt";
-    const std::string command = "opencc_dict -i " + dictionaries + source.dictionary + ".ocd2 -o " +
-                                text + " -f ocd2 -t text > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-
     IcuText from(source.sourceCodePage), to(source.targetCodePage);
     std::map<std::string, std::string> expected;
-    std::ifstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t tab = line.find('\t');
-      if (tab == std::string::npos) continue;
-      const std::string preferred = line.substr(tab + 1, line.find(' ', tab) - tab - 1);
+    for (const auto& [phrase, preferred] : ReadOpenCC(dir_->Path(), source.dictionary)) {
+      const std::string target =
+          source.set == PhraseSet::Big5 ? inTaiwanForms(preferred) : preferred;
       std::string key, replacement;
-      if (!from.Encode(line.substr(0, tab), key) || !to.Encode(preferred, replacement)) continue;
+      if (!from.Encode(phrase, key) || !to.Encode(target, replacement)) continue;
       TranslateDbcs(key.data(), key.size(), source.direction);
-      if (key != replacement) expected.emplace(key, replacement);
+      // The first phrase of a key decides, as in the generator.
+      expected.emplace(key, replacement);
     }
 
     std::map<std::string, std::string> shipped;
@@ -217,11 +274,20 @@ TEST_F(ShippedPhraseData, CorrectionsAreOpenCCsThroughIndependentCodePages) {
     PhraseLine entry;
     for (size_t i = 2; i < lines.size(); ++i) {
       ASSERT_TRUE(ParsePhraseLine(lines[i], entry));
-      if (entry.Phrase != entry.Replacement) shipped.emplace(entry.Phrase, entry.Replacement);
+      shipped.emplace(entry.Phrase, entry.Replacement);
     }
     EXPECT_GT(expected.size(), 100u);
-    EXPECT_TRUE(shipped == expected)
-        << shipped.size() << " shipped, " << expected.size() << " from the dictionary";
+    size_t missing = 0;
+    for (const auto& [key, replacement] : expected) {
+      if (key == replacement) continue;
+      const auto found = shipped.find(key);
+      if (found == shipped.end() || found->second != replacement) {
+        ++missing;
+        ADD_FAILURE() << testing::PrintToString(key) << " -> "
+                      << testing::PrintToString(replacement);
+        if (missing > 10) break;
+      }
+    }
   }
 }
 #endif

@@ -5,13 +5,16 @@
 namespace wenkit {
 namespace {
 
+ConsoleStream messageStream = ConsoleStream::Output;
+
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Absolute paths are file names: "/" starts an option only when no other "/"
-// follows, so /o:BIG5 is an option and /home/me/a.txt is not.
+// follows, so /o:BIG5 is an option and /home/me/a.txt is not. A lone "-"
+// names standard input or output.
 bool IsOption(const std::string& arg) {
   if (arg.empty()) return false;
-  if (arg[0] == '-') return true;
+  if (arg[0] == '-') return arg.size() > 1;
   return arg[0] == '/' && arg.find('/', 1) == std::string::npos;
 }
 
@@ -108,7 +111,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd) {
 
 void WriteMessage(std::string_view text) {
   if (RunOptions.Quiet) return;
-  WriteConsoleLine(text);
+  WriteConsoleLine(text, messageStream);
+}
+
+void SendMessagesToStandardError(bool on) {
+  messageStream = on ? ConsoleStream::Error : ConsoleStream::Output;
 }
 
 std::string UsageText() {

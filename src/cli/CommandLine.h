@@ -14,6 +14,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd);
 
 // One message line through the console writer; nothing under /q.
 void WriteMessage(std::string_view text);
+// While standard output carries the converted bytes, the messages go to
+// standard error instead.
+void SendMessagesToStandardError(bool on);
 
 // The 21-line usage text, lines separated by "\n", no line break after the last.
 std::string UsageText();

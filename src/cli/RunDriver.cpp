@@ -1,5 +1,7 @@
 #include "cli/RunDriver.h"
 
+#include <unistd.h>
+
 #include <string_view>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "files/PathNames.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/StandardStreams.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 
@@ -84,9 +87,22 @@ bool SameFileOnWindows(const std::string& a, const std::string& b) {
 }
 
 std::string OutputPathFor(const std::string& fullInputPath, const std::string& fileOut) {
+  if (fileOut == kStandardStreamName) return fileOut;
   if (!HasWildcard(fileOut)) return ExpandFileName(fileOut);
   std::string output = OutputNameFromPattern(fullInputPath, ExpandFileName(fileOut));
   return SameFileOnWindows(output, fullInputPath) ? fullInputPath : output;
+}
+
+// The standard stream an output goes to instead of a file: "-", or a name of
+// the process's own standard output or standard error, which is written to
+// as it stands and never replaced (the shell may be appending to it). -1 for
+// a file.
+int StandardStreamFor(const std::string& output) {
+  if (output == kStandardStreamName) return STDOUT_FILENO;
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (IsSameOpenFile(output, fd)) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -105,8 +121,10 @@ std::string DisplayName(const std::string& fullPath) {
 
 FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool batchRun) {
   CommandLine& cmd = run.Cmd;
-  const std::string inputName = DisplayName(fullInputPath);
-  const int attr = FileGetAttr(fullInputPath);
+  // Standard input has no attributes, type or name to refuse it by.
+  const bool fromStdin = fullInputPath == kStandardStreamName;
+  const std::string inputName = fromStdin ? fullInputPath : DisplayName(fullInputPath);
+  const int attr = fromStdin ? faArchive : FileGetAttr(fullInputPath);
   if (attr != -1 && (attr & faDirectory) != 0) {
     WriteMessage(inputName + " --- ignored (is Directory)");
     return FileOutcome::Next;
@@ -120,25 +138,30 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
     WriteMessage(inputName + ignored + " (is System file)");
     return FileOutcome::Next;
   }
-  if (IsIgnoredName(ExtractFileName(fullInputPath)) || IsCompoundDocument(fullInputPath)) {
+  if (!fromStdin &&
+      (IsIgnoredName(ExtractFileName(fullInputPath)) || IsCompoundDocument(fullInputPath))) {
     WriteMessage(inputName + " --- Ignored file-type");
     return FileOutcome::Next;
   }
 
   const std::string fullOutputPath = OutputPathFor(fullInputPath, cmd.FileOut);
+  const int outStream = StandardStreamFor(fullOutputPath);
   // A device, FIFO or socket is never replaced by a regular file.
-  const int outAttr = FileGetAttr(fullOutputPath);
-  if (!IsValidFileName(ExtractFileName(fullOutputPath)) || IsExistingDirectory(fullOutputPath) ||
-      (outAttr != -1 && (outAttr & faSysFile) != 0)) {
+  const int outAttr = outStream >= 0 ? faArchive : FileGetAttr(fullOutputPath);
+  if (outStream >= 0) {
+    // Written to the stream: no name, directory or file to check.
+  } else if (!IsValidFileName(ExtractFileName(fullOutputPath)) ||
+             IsExistingDirectory(fullOutputPath) || (outAttr != -1 && (outAttr & faSysFile) != 0)) {
     WriteMessage("Invalid output filename");
     return FileOutcome::Stop;
   }
   const std::string outputDir = DirectoryOf(fullOutputPath);
-  if (!IsExistingDirectory(outputDir) && !CreateDirectoryChain(outputDir)) {
+  if (outStream < 0 && !IsExistingDirectory(outputDir) && !CreateDirectoryChain(outputDir)) {
     WriteMessage("Fail to create output directory");
     return FileOutcome::Stop;
   }
-  const std::string outputName = DisplayName(fullOutputPath);
+  const std::string outputName =
+      fullOutputPath == kStandardStreamName ? fullOutputPath : DisplayName(fullOutputPath);
   if (outAttr != -1 && (outAttr & faReadOnly) != 0) {
     WriteMessage(outputName + " cannot be replaced (ReadOnly)");
     return FileOutcome::Next;
@@ -150,8 +173,12 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
   if (!batchRun) html = HtmlFlag(fullInputPath);
 
   MemoryStream& stream = run.Stream;
-  stream.LoadFromFile(fullInputPath);
-  if (RunOptions.Backup && fullInputPath == fullOutputPath) {
+  if (fromStdin) {
+    stream.Assign(ReadToEnd(STDIN_FILENO));
+  } else {
+    stream.LoadFromFile(fullInputPath);
+  }
+  if (RunOptions.Backup && !fromStdin && outStream < 0 && fullInputPath == fullOutputPath) {
     const std::string backup = run.Backups.For(fullInputPath);
     const int backupAttr = FileGetAttr(backup);
     if (backupAttr != -1 && (backupAttr & faDirectory) == 0 && (backupAttr & faReadOnly) != 0) {
@@ -167,15 +194,30 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
   }
   // The output is written while the text converts: a large file is never
   // held whole a second time.
-  ReplacingFile output(fullOutputPath);
-  ConvertStream(stream, ConvertOptionsFor(cmd, html), output);
-  output.Commit();
+  const ConvertOptions options = ConvertOptionsFor(cmd, html);
+  if (outStream >= 0) {
+    DescriptorSink output(outStream);
+    ConvertStream(stream, options, output);
+    output.Flush();
+  } else {
+    ReplacingFile output(fullOutputPath);
+    ConvertStream(stream, options, output);
+    output.Commit();
+  }
   return FileOutcome::Success;
 }
 
 void RunDriver(CommandLine cmd) {
   cmd.FileIn = StripQuotes(cmd.FileIn);
   cmd.FileOut = StripQuotes(cmd.FileOut);
+  const bool fromStdin = cmd.FileIn == kStandardStreamName;
+  // One input cannot make outputs by a pattern.
+  if (fromStdin && HasWildcard(cmd.FileOut)) {
+    WriteMessage(UsageText());
+    return;
+  }
+  SendMessagesToStandardError(!HasWildcard(cmd.FileOut) &&
+                              StandardStreamFor(cmd.FileOut) == STDOUT_FILENO);
   if (!IsValidFileName(cmd.FileIn)) {
     WriteMessage("Invalid input filename.");
     return;
@@ -184,7 +226,7 @@ void RunDriver(CommandLine cmd) {
   std::vector<std::string> files;
   if (batchRun) {
     files = ListBatchFiles(cmd.FileIn);
-  } else if (!FileExists(cmd.FileIn)) {
+  } else if (!fromStdin && !FileExists(cmd.FileIn)) {
     WriteMessage(cmd.FileIn + " --- not found.");
     return;
   }
@@ -192,7 +234,8 @@ void RunDriver(CommandLine cmd) {
   RunListsReleaser releaser;
   IniFile settings(ProgramDir + kSettingsFileName);
   ParseMaskList(IgnoreList, ReadFrontEndSettings(settings, cmd.CodeOut));
-  if (!batchRun && (IsIgnoredName(ExtractFileName(cmd.FileIn)) || IsCompoundDocument(cmd.FileIn))) {
+  if (!batchRun && !fromStdin &&
+      (IsIgnoredName(ExtractFileName(cmd.FileIn)) || IsCompoundDocument(cmd.FileIn))) {
     WriteMessage(cmd.FileIn + " --- not convertable!");
     return;
   }
@@ -210,7 +253,7 @@ void RunDriver(CommandLine cmd) {
     RunBatch(run, files);
     return;
   }
-  const std::string fullInputPath = ExpandFileName(cmd.FileIn);
+  const std::string fullInputPath = fromStdin ? cmd.FileIn : ExpandFileName(cmd.FileIn);
   backups.Reserve(fullInputPath);
   if (ConvertOneFile(run, fullInputPath, false) == FileOutcome::Success) {
     WriteMessage("**** DONE! ****");

@@ -9,6 +9,9 @@
 
 namespace wenkit {
 
+// A lone "-" as FileIn reads standard input, as FileOut writes standard output.
+inline constexpr const char* kStandardStreamName = "-";
+
 enum class FileOutcome {
   Success,  // converted and saved
   Next,     // refused; a batch goes on with its next file

@@ -43,6 +43,13 @@ int main(int argc, char** argv) {
   // A file-size limit must make a write fail with an error, not kill the
   // process halfway through replacing a file.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A reader that goes away (| head) ends the run quietly, as it ends cat,
+  // even when the parent left the signal ignored or blocked.
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
   wenkit::HandleMappedFileFaults();
   try {
     return wenkit::Run(argc, argv);

@@ -6,9 +6,10 @@
 
 namespace wenkit {
 
-void WriteConsoleLine(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-      std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) {
+void WriteConsoleLine(std::string_view text, ConsoleStream stream) {
+  std::FILE* out = stream == ConsoleStream::Error ? stderr : stdout;
+  if (std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
+      std::fputc('\n', out) == EOF || std::fflush(out) != 0) {
     throw WriteError();
   }
 }

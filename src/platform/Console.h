@@ -5,8 +5,10 @@
 
 namespace wenkit {
 
-// Writes the bytes and a line feed to standard output; a failed write raises
-// "Stream write error".
-void WriteConsoleLine(std::string_view text);
+enum class ConsoleStream { Output, Error };
+
+// Writes the bytes and a line feed to standard output (or standard error); a
+// failed write raises "Stream write error".
+void WriteConsoleLine(std::string_view text, ConsoleStream stream = ConsoleStream::Output);
 
 }  // namespace wenkit

@@ -83,6 +83,9 @@ TEST_F(ParseCommandLineTest, ArgumentVectors) {
        GBK,
        Simplified},
       {{"/o:GBK", "/f:S/x"}, true, "a", "/f:S/x", "/f:S/x", CodeNone, GBK, Simplified},
+      // A lone "-" is standard input or output, never an option.
+      {{"/o:UTF8", "-"}, true, "a", "-", "-", CodeNone, UTF8, Default},
+      {{"-", "/i:GBK", "/o:BIG5", "-"}, true, "", "-", "-", GBK, BIG5, Traditional},
 
       // Failures.
       {{"/o:UTF-8", "a"}, false, "a"},
@@ -117,9 +120,9 @@ TEST_F(ParseCommandLineTest, ArgumentVectors) {
 }
 
 TEST_F(ParseCommandLineTest, MalformedOptionsFail) {
-  const char* malformed[] = {"/b2", "/qq", "/c",   "/cux", "/f:",   "/f:X", "/x",
-                             "-",   "/",   "/fS",  "/f-S", "/i:",   "/o:",  "/o=GBK",
-                             "/cv", "-bq", "/i:a", "/o:a", "/o;GBK"};
+  const char* malformed[] = {
+      "/b2",  "/qq", "/c",  "/cux",   "/f:", "/f:X", "/x",   "/",    "/fS",
+      "/f-S", "/i:", "/o:", "/o=GBK", "/cv", "-bq",  "/i:a", "/o:a", "/o;GBK"};
   for (const char* option : malformed) {
     RunOptions = {};
     CommandLine cmd;

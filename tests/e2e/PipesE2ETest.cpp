@@ -1,0 +1,220 @@
+// The program in pipes and scripts: "-" for standard input and output, the
+// messages kept off the data, a reader that goes away, and outputs that are
+// the process's own standard streams. The runs go through /bin/sh, as a user
+// types them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/Harness.h"
+#include "e2e/RunSamples.h"
+#include "support/TempDir.h"
+
+namespace wenkit::test {
+namespace {
+
+const char kDone[] = "**** DONE! ****\n";
+
+class PipesE2E : public ::testing::Test {
+ protected:
+  // Runs a command line of /bin/sh in the working directory; "$W" is the program.
+  RunResult Shell(const std::string& script) const {
+    RunSettings shell;
+    shell.program = "/bin/sh";
+    RunResult r = box_.Run({"-c", "W='" + box_.Exe() + "'\n" + script}, shell);
+    EXPECT_EQ(r.signal, 0);
+    return r;
+  }
+  // What the program writes to a file for these options, to compare a
+  // stream's bytes with.
+  std::string FileOutput(const std::string& options, const std::string& input) const {
+    Shell("\"$W\" /q " + options + " " + input + " reference.out");
+    return ReadFile(box_ / "reference.out");
+  }
+  void CopySample(const std::string& name) const {
+    WriteFile(box_ / name, ReadFile(std::string(WENKIT_SOURCE_DIR "/samples/") + name));
+  }
+  Sandbox box_;
+};
+
+TEST_F(PipesE2E, StandardInputToStandardOutput) {
+  WriteFile(box_ / "a.gbk", kGbkText);
+  RunResult r = Shell("cat a.gbk | \"$W\" /o:UTF8 -");
+  EXPECT_EQ(r.out, kUtf8Bom + kUtf8Text);
+  EXPECT_EQ(r.err, std::string("- >> -\n") + kDone);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(DirectoryNames(box_.WorkDir()), (std::set<std::string>{"a.gbk"}));
+}
+
+// A pipe gives the same bytes as a file, whatever is detected and asked for.
+TEST_F(PipesE2E, PipesConvertAsFilesDo) {
+  CopySample("poem-utf8.txt");
+  CopySample("story-big5.txt");
+  CopySample("page-gbk.htm");
+  // Only a named file can be a page by its name; see StandardInputIsNoPage.
+  WriteFile(box_ / "page-gbk.txt", ReadFile(box_ / "page-gbk.htm"));
+  WriteFile(box_ / "refs.txt", "&#20013;&#25991; &#x4E2D; &#22283;\n");
+  // UTF-16 without a mark, as iconv -t UTF-16LE writes it.
+  Shell("\"$W\" /q /i:UTF8 /o:ULE poem-utf8.txt poem.ule");
+  WriteFile(box_ / "poem.ule", ReadFile(box_ / "poem.ule").substr(2));
+  const std::vector<std::string> inputs = {"poem-utf8.txt", "story-big5.txt", "page-gbk.txt",
+                                           "refs.txt", "poem.ule"};
+  const std::vector<std::string> options = {"/o:UTF8",     "/o:BIG5",         "/o:GBK /f:T",
+                                            "/o:GBK /f:D", "/o:ULE /f:S",     "/i:BIG5 /o:UBE",
+                                            "/cu /o:UTF8", "/cu /o:BIG5 /f:T"};
+  for (const std::string& input : inputs) {
+    for (const std::string& option : options) {
+      SCOPED_TRACE(option + " " + input);
+      const std::string expected = FileOutput(option, input);
+      RunResult piped = Shell("cat " + input + " | \"$W\" " + option + " -");
+      EXPECT_EQ(piped.out, expected);
+      EXPECT_EQ(piped.exitCode, 0);
+      RunResult named = Shell("\"$W\" /q " + option + " " + input + " -");
+      EXPECT_EQ(named.out, expected);
+    }
+  }
+}
+
+// Standard input has no name to match the HTML types by, so its meta tags stay.
+TEST_F(PipesE2E, StandardInputIsNoPage) {
+  CopySample("page-gbk.htm");
+  RunResult piped = Shell("cat page-gbk.htm | \"$W\" /o:UTF8 -");
+  RunResult named = Shell("\"$W\" /o:UTF8 page-gbk.htm -");
+  EXPECT_NE(piped.out.find("charset=gb2312"), std::string::npos);
+  EXPECT_NE(named.out.find("charset=utf-8"), std::string::npos);
+  EXPECT_EQ(named.out, FileOutput("/o:UTF8", "page-gbk.htm"));
+}
+
+TEST_F(PipesE2E, MessagesLeaveStandardOutputToTheData) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  struct Case {
+    std::string script, out, err;
+  };
+  const std::vector<Case> cases = {
+      {"\"$W\" /o:UTF8 a.txt -", kUtf8Bom + kUtf8Text, std::string("a.txt >> -\n") + kDone},
+      {"\"$W\" /q /o:UTF8 a.txt -", kUtf8Bom + kUtf8Text, ""},
+      // The data go to a file: the messages stay where they always were.
+      {"cat a.txt | \"$W\" /i:GBK /o:BIG5 - b.txt", std::string("- >> b.txt\n") + kDone, ""},
+      {"\"$W\" /o:UTF8 missing.txt -", "", "missing.txt --- not found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    RunResult r = Shell(c.script);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exitCode, 0);
+  }
+  EXPECT_EQ(ReadFile(box_ / "b.txt"), kBig5Text);
+}
+
+TEST_F(PipesE2E, UncaughtErrorReportStaysOnStandardOutput) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  const std::string full = box_ / "a.txt";
+  const int fd = ::open(full.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  RunResult r = Shell("\"$W\" /o:UTF8 a.txt -");
+  ::close(fd);
+  EXPECT_EQ(r.out, "Error: EFOpenError: Cannot open file " + full + "\n");
+  EXPECT_EQ(r.err, "a.txt >> -\n");
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+// Like cat, the run ends by the signal when its reader is gone (the shell
+// shows 141), also when the parent left the signal ignored; no report.
+TEST_F(PipesE2E, AClosedReaderEndsTheRunQuietly) {
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big += kGbkText + "\n";
+  WriteFile(box_ / "big.gbk", big);
+  struct Case {
+    std::string writer, firstBytes;
+  };
+  const std::vector<Case> cases = {
+      {"\"$W\" /o:UTF8 big.gbk -", kUtf8Bom + kUtf8Text + "\n"},
+      {"cat big.gbk | \"$W\" /o:BIG5 -", kBig5Text + "\n" + kBig5Text + "\n"},
+      {"trap '' PIPE; \"$W\" /o:UTF8 big.gbk -", kUtf8Bom + kUtf8Text + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writer);
+    RunResult r = Shell("{ " + c.writer + "; echo $? > status; } | head -c 10");
+    EXPECT_EQ(r.out, c.firstBytes);
+    EXPECT_EQ(ReadFile(box_ / "status"), "141\n");
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("DONE"), std::string::npos) << r.err;
+  }
+}
+
+// An output that is the process's own standard output or error is written to
+// that stream, so a shell that appends keeps what the file held.
+TEST_F(PipesE2E, OwnStandardStreamsAreAppendedToNeverReplaced) {
+  WriteFile(box_ / "f.txt", kUtf8Text);
+  const std::vector<std::string> names = {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "log"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    WriteFile(box_ / "log", "old\n");
+    RunResult r = Shell("(echo new; \"$W\" /i:UTF8 /o:UTF8 /f:T f.txt " + name + ") >> log");
+    EXPECT_EQ(ReadFile(box_ / "log"), "old\nnew\n" + kUtf8Bom + kUtf8Text);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "f.txt >> " + name + "\n" + kDone);
+    EXPECT_EQ(r.exitCode, 0);
+  }
+  WriteFile(box_ / "errlog", "old\n");
+  RunResult r = Shell("\"$W\" /i:UTF8 /o:UTF8 f.txt /dev/stderr 2>> errlog");
+  EXPECT_EQ(ReadFile(box_ / "errlog"), "old\n" + kUtf8Text);
+  EXPECT_EQ(r.out, std::string("f.txt >> /dev/stderr\n") + kDone);
+  EXPECT_EQ(DirectoryNames(box_.WorkDir()), (std::set<std::string>{"f.txt", "log", "errlog"}));
+}
+
+TEST_F(PipesE2E, WildcardInputWritesTheOutputsOneAfterAnother) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  WriteFile(box_ / "b.txt", kBig5Text);
+  RunResult r = Shell("\"$W\" /o:UTF8 /f:D '*.txt' -");
+  const std::string a = "a.txt >> -\n", b = "b.txt >> -\n";
+  ASSERT_TRUE(r.err == a + b + kDone || r.err == b + a + kDone) << r.err;
+  // Each file is detected by itself and gets its own mark.
+  EXPECT_EQ(r.out, kUtf8Bom + kUtf8Text + kUtf8Bom + kUtf8Text);
+  EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
+  EXPECT_EQ(ReadFile(box_ / "b.txt"), kBig5Text);
+}
+
+TEST_F(PipesE2E, OneInputCannotHaveAPatternOutput) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  RunResult r = Shell("cat a.txt | \"$W\" /o:UTF8 - 'out*.txt'");
+  EXPECT_EQ(r.out.rfind("Syntax: Wenkit [CodeIn] <CodeOut> [Face] <FileIn> [FileOut]\n", 0), 0u);
+  EXPECT_EQ(r.out.substr(r.out.size() - 19), "Wenkit version 1.3\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(DirectoryNames(box_.WorkDir()), (std::set<std::string>{"a.txt"}));
+}
+
+TEST_F(PipesE2E, BackupOptionLeavesStandardStreamsAlone) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  for (const char* script : {"cat a.txt | \"$W\" /b /o:UTF8 -", "\"$W\" /b /o:UTF8 a.txt -"}) {
+    SCOPED_TRACE(script);
+    RunResult r = Shell(script);
+    EXPECT_EQ(r.out, kUtf8Bom + kUtf8Text);
+    EXPECT_EQ(r.err, std::string(script[0] == 'c' ? "- >> -\n" : "a.txt >> -\n") + kDone);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(DirectoryNames(box_.WorkDir()), (std::set<std::string>{"a.txt"}));
+  }
+}
+
+// The in-place default would otherwise turn a file that iconv wrote without a
+// mark into question marks.
+TEST_F(PipesE2E, Utf16WithoutAMarkConvertsInPlace) {
+  const std::string little("\x2D\x4E\x87\x65\x0A\x00", 6), big("\x4E\x2D\x65\x87\x00\x0A", 6);
+  for (const std::string& text : {little, big}) {
+    WriteFile(box_ / "v.txt", text);
+    RunResult r = Shell("\"$W\" /o:UTF8 v.txt");
+    EXPECT_EQ(r.out, std::string("v.txt >> v.txt\n") + kDone);
+    EXPECT_EQ(ReadFile(box_ / "v.txt"), kUtf8Bom + kUtf8Text + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace wenkit::test

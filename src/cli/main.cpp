@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   sigaddset(&pipeSignal, SIGPIPE);
   sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
   wenkit::HandleMappedFileFaults();
+  wenkit::RemoveTemporaryFilesOnSignals();
   try {
     return wenkit::Run(argc, argv);
   } catch (const wenkit::Error& e) {

@@ -1,5 +1,8 @@
 #include "files/PathNames.h"
 
+#include <climits>
+#include <vector>
+
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
@@ -50,11 +53,25 @@ bool CreateDirectoryChain(const std::string& path) {
   if (dir.back() == '/') dir.pop_back();
   // The root plays the part of a drive: it always exists.
   if (dir.empty() || IsExistingDirectory(dir)) return true;
-  std::string parent = ExtractFileDir(dir);
-  if (parent == dir) return true;
-  // A relative name's top level lies in the current directory, which exists.
-  if (!parent.empty() && !CreateDirectoryChain(parent)) return false;
-  return CreateDir(dir);
+  // The system takes no longer path; saying so at once leaves nothing behind.
+  if (dir.size() >= PATH_MAX) return false;
+  // Where each missing level ends, deepest first. A relative name's top level
+  // lies in the current directory, which exists.
+  std::vector<size_t> missing{dir.size()};
+  for (size_t slash = dir.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = dir.rfind('/', slash - 1)) {
+    if (IsExistingDirectory(dir.substr(0, slash))) break;
+    missing.push_back(slash);
+  }
+  // Top down; the first level that cannot be made undoes the ones made before.
+  for (size_t made = 0; made < missing.size(); ++made) {
+    if (CreateDir(dir.substr(0, missing[missing.size() - 1 - made]))) continue;
+    for (size_t level = missing.size() - made; level < missing.size(); ++level) {
+      RemoveDir(dir.substr(0, missing[level]));
+    }
+    return false;
+  }
+  return true;
 }
 
 std::string OutputNameFromPattern(const std::string& source, const std::string& pattern) {

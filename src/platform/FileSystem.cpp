@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,20 +75,73 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// The file a write to path really replaces: the target of a symbolic link
-// (followed as far as it goes), otherwise path itself.
-std::string ResolveWriteTarget(const std::string& path) {
-  std::string target = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::vector<char> buf(PATH_MAX + 1);
-    ssize_t n = ::readlink(target.c_str(), buf.data(), PATH_MAX);
-    if (n < 0) break;
-    std::string link(buf.data(), static_cast<size_t>(n));
-    target = (!link.empty() && link[0] == '/') ? link : DirName(target) + "/" + link;
+// The kernel's protected-links rule: in a sticky folder that anyone may write
+// to, a link is followed only when the follower or the folder's owner owns it.
+// Renaming over a link's target bypasses the kernel's own check, so it is
+// made here, whatever the system's setting.
+bool MayFollowLink(const std::string& linkPath, const struct stat& link) {
+  struct stat folder;
+  if (::stat(DirName(linkPath).c_str(), &folder) != 0) return false;
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  if ((folder.st_mode & kShared) != kShared) return true;
+  return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+// Names of temporary files the process has in the file system, kept where a
+// signal handler can read them: fixed slots, claimed and released atomically.
+struct TemporarySlot {
+  enum State { kFree, kClaimed, kNamed };
+  std::atomic<int> state{kFree};
+  char name[PATH_MAX];
+};
+TemporarySlot temporarySlots[64];
+
+// The slot holding name, or -1 when none is free (the file is then removed
+// on every path but a signal).
+int RememberTemporary(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(temporarySlots)); ++i) {
+    TemporarySlot& slot = temporarySlots[i];
+    int expected = TemporarySlot::kFree;
+    if (!slot.state.compare_exchange_strong(expected, TemporarySlot::kClaimed)) continue;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.state.store(TemporarySlot::kNamed);
+    return i;
   }
-  return target;
+  return -1;
+}
+
+void ForgetTemporary(int slot) {
+  if (slot >= 0) temporarySlots[slot].state.store(TemporarySlot::kFree);
+}
+
+// Async-signal-safe.
+void RemoveTemporaries() {
+  for (TemporarySlot& slot : temporarySlots) {
+    if (slot.state.load() == TemporarySlot::kNamed) ::unlink(slot.name);
+  }
+}
+
+void RemoveTemporariesAndDie(int signal) {
+  RemoveTemporaries();
+  ::raise(signal);  // the handler was reset: the default action follows
+}
+
+// A path that is a symbolic link becomes the path of what it leads to, links
+// resolved; any other stays as it is.
+void ReplaceLinkByTarget(std::string& path) {
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return;
+  path = std::strcmp(real, "/") == 0 ? std::string() : std::string(real);
+  std::free(real);
+}
+
+void SyncFolder(const std::string& dir) {
+  const FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Some file systems cannot sync a folder at all; only a failing disk counts.
+  if (fd.Get() >= 0 && ::fsync(fd.Get()) != 0 && errno == EIO) throw WriteError();
 }
 
 constexpr size_t kWriteBufferSize = 64 * 1024;
@@ -226,6 +283,47 @@ bool DirectoryExists(const std::string& path) {
 
 bool CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
+bool RemoveDir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+bool SameState(const FileState& a, const FileState& b) {
+  return a.Id == b.Id && a.Size == b.Size && a.Modified.tv_sec == b.Modified.tv_sec &&
+         a.Modified.tv_nsec == b.Modified.tv_nsec;
+}
+
+std::optional<FileState> FileStateOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto stateA = FileStateOf(a);
+  const auto stateB = FileStateOf(b);
+  return stateA && stateB && stateA->Id == stateB->Id;
+}
+
+std::optional<std::string> WriteTarget(const std::string& path) {
+  std::string target = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (!MayFollowLink(target, st)) return std::nullopt;
+    std::vector<char> buf(PATH_MAX + 1);
+    ssize_t n = ::readlink(target.c_str(), buf.data(), PATH_MAX);
+    if (n < 0) break;
+    std::string link(buf.data(), static_cast<size_t>(n));
+    target = (!link.empty() && link[0] == '/') ? link : DirName(target) + "/" + link;
+  }
+  return target;
+}
+
+bool IsReplaceable(const std::string& path) {
+  const auto target = WriteTarget(path);
+  if (!target) return false;
+  struct stat st;
+  return ::lstat(target->c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
 std::string GetCurrentDir() {
   std::vector<char> buf(PATH_MAX + 1);
   // Guessing a directory here would send relative names somewhere else.
@@ -239,21 +337,21 @@ std::string ExpandFileName(const std::string& name) {
   if (name.empty()) return name;
   std::string whole = name[0] == '/' ? name : GetCurrentDir() + "/" + name;
   bool trailing = whole.size() > 1 && whole.back() == '/';
-  std::vector<std::string> parts;
+  std::string out;  // "/a/b"; empty for the root
   size_t i = 0;
   while (i < whole.size()) {
     size_t j = whole.find('/', i);
     if (j == std::string::npos) j = whole.size();
-    std::string part = whole.substr(i, j - i);
+    std::string_view part(whole.data() + i, j - i);
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+      ReplaceLinkByTarget(out);
+      out.erase(std::min(out.size(), out.find_last_of('/')));
     } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+      out += '/';
+      out += part;
     }
     i = j + 1;
   }
-  std::string out;
-  for (const auto& part : parts) out += "/" + part;
   if (out.empty()) return "/";
   // A name that ended in "/", "/." or "/.." names a directory: keep its delimiter.
   std::string last = BaseName(whole);
@@ -356,6 +454,7 @@ std::string ReadOpenedFile(const FileDescriptor& fd, size_t size) {
 constexpr size_t kLargeFileSize = 1 << 20;
 
 void ReportMappedFileFault(int) {
+  RemoveTemporaries();
   static const char kReport[] = "Error: EReadError: Stream read error\n";
   [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kReport, sizeof kReport - 1);
   ::_exit(1);
@@ -408,30 +507,39 @@ void HandleMappedFileFaults() {
   ::sigaction(SIGBUS, &action, nullptr);
 }
 
-ReplacingFile::ReplacingFile(const std::string& path)
-    : path_(path), target_(ResolveWriteTarget(path)) {
+void RemoveTemporaryFilesOnSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndDie;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+ReplacingFile::ReplacingFile(const std::string& path, Flush flush) : path_(path) {
+  const auto target = WriteTarget(path);
+  if (!target) throw FCreateError(path_);
+  target_ = *target;
   const std::string dir = DirName(target_);
   struct stat old;
   replacing_ = ::stat(target_.c_str(), &old) == 0;
   if (replacing_) {
+    if (!S_ISREG(old.st_mode)) throw FCreateError(path_);
     mode_ = old.st_mode & 07777;
     owner_ = old.st_uid;
     group_ = old.st_gid;
     HoldReplacedFile(old);
   }
+  durable_ = replacing_ || flush == Flush::Always;
   // An unnamed temporary file vanishes by itself if the process dies before
   // it is linked in; fall back to a named one where the file system lacks it.
 #ifdef O_TMPFILE
   fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 #endif
-  if (fd_ < 0) {
-    std::string name = dir + "/." + BaseName(target_) + ".wenkit-XXXXXX";
-    std::vector<char> templ(name.begin(), name.end());
-    templ.push_back('\0');
-    fd_ = ::mkstemp(templ.data());
-    if (fd_ < 0) throw FCreateError(path_);
-    tempName_.assign(templ.data());
-  }
+  if (fd_ < 0) NameTemporaryFile(dir);
   ::flock(fd_, LOCK_EX | LOCK_NB);
   buffer_.reserve(kWriteBufferSize);
 }
@@ -440,6 +548,7 @@ ReplacingFile::~ReplacingFile() {
   if (fd_ >= 0) ::close(fd_);
   if (oldFd_ >= 0) ReleaseReplacedFile(oldFd_);
   if (!tempName_.empty()) ::unlink(tempName_.c_str());
+  ForgetTemporary(tempSlot_);
 }
 
 // The file to be replaced is held open, so that letting it go after the
@@ -466,21 +575,21 @@ void ReplacingFile::Append(std::string_view bytes) {
   // Large pieces go straight to the file: copying them first would cost more
   // than the call it saves.
   if (bytes.size() >= kWriteBufferSize / 4) {
-    Flush();
+    WriteBuffer();
     if (!WriteAll(fd_, bytes)) throw WriteError();
     return;
   }
-  if (buffer_.size() + bytes.size() > kWriteBufferSize) Flush();
+  if (buffer_.size() + bytes.size() > kWriteBufferSize) WriteBuffer();
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 
-void ReplacingFile::Flush() {
+void ReplacingFile::WriteBuffer() {
   if (!WriteAll(fd_, std::string_view(buffer_.data(), buffer_.size()))) throw WriteError();
   buffer_.clear();
 }
 
 void ReplacingFile::Commit() {
-  Flush();
+  WriteBuffer();
   if (!replacing_) {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -491,34 +600,62 @@ void ReplacingFile::Commit() {
     [[maybe_unused]] int chowned = ::fchown(fd_, owner_, group_);
     ::fchmod(fd_, mode_);
   }
-  if (tempName_.empty()) LinkUnderTemporaryName();
+  // After a crash the rename may be on disk while the data are not: the old
+  // file would be gone and the new one empty.
+  if (durable_ && ::fsync(fd_) != 0) throw WriteError();
+  if (tempName_.empty()) NameTemporaryFile(DirName(target_));
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw WriteError();
+  CheckUnchanged();
   if (::rename(tempName_.c_str(), target_.c_str()) != 0) throw FCreateError(path_);
   tempName_.clear();
+  ForgetTemporary(std::exchange(tempSlot_, -1));
   if (oldFd_ >= 0) ReleaseReplacedFile(std::exchange(oldFd_, -1));
+  if (durable_) SyncFolder(DirName(target_));
 }
 
-// The finished unnamed file gets a name in the target's directory, so that it
-// can be renamed over the target in one step.
-void ReplacingFile::LinkUnderTemporaryName() {
-  const std::string prefix =
-      DirName(target_) + "/." + BaseName(target_) + ".wenkit-" + std::to_string(::getpid()) + "-";
+void ReplacingFile::CheckUnchanged() const {
+  if (!unchanged_) return;
+  const auto now = FileStateOf(target_);
+  if (!now || !SameState(*now, *unchanged_)) {
+    throw Error("EInOutError", "File changed while it was converted, left as it was: " + path_);
+  }
+}
+
+// The temporary file gets a short name of its own in dir: the unnamed file
+// once it is finished (it is renamed over the target in one step), or a new
+// file where unnamed ones cannot be made. Short, so that it fits wherever the
+// target's name does.
+void ReplacingFile::NameTemporaryFile(const std::string& dir) {
+  static std::atomic<unsigned> counter{0};
+  const std::string prefix = dir + "/.wenkit-" + std::to_string(::getpid()) + "-";
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
+  const bool unnamed = fd_ >= 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = prefix + std::to_string(attempt);
-    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      tempName_ = std::move(candidate);
-      return;
+    std::string candidate = prefix + std::to_string(counter++);
+    if (unnamed) {
+      if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) !=
+          0) {
+        if (errno == EEXIST) continue;
+        break;
+      }
+    } else {
+      fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd_ < 0) {
+        if (errno == EEXIST) continue;
+        break;
+      }
     }
-    if (errno != EEXIST) break;
+    tempName_ = std::move(candidate);
+    tempSlot_ = RememberTemporary(tempName_);
+    return;
   }
   throw FCreateError(path_);
 }
 
-void WriteFileReplacing(const std::string& path, std::string_view data) {
-  ReplacingFile file(path);
+void WriteFileReplacing(const std::string& path, std::string_view data, Flush flush) {
+  ReplacingFile file(path, flush);
   file.Append(data);
   file.Commit();
 }

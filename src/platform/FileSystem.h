@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,14 +37,47 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates one directory level; false when it cannot be made.
 bool CreateDir(const std::string& path);
+// Removes one empty directory; false when it cannot be removed.
+bool RemoveDir(const std::string& path);
 
 // The process's current directory, without a trailing "/" (except for "/").
 // Raises an error when it cannot be read (it was removed, for instance).
 std::string GetCurrentDir();
 // The name made absolute against the current directory, "." and ".." resolved
-// and repeated "/" folded, textually (links are not resolved). A trailing "/"
-// of the name is kept.
+// and repeated "/" folded. ".." is resolved as the system resolves it: after a
+// link to a folder it leads to the parent of the link's target; other links
+// are kept as they are. A trailing "/" of the name is kept.
 std::string ExpandFileName(const std::string& name);
+
+// A file's identity: two names of one file (a link and its target, two hard
+// links) share it.
+struct FileId {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  friend auto operator<=>(const FileId&, const FileId&) = default;
+};
+
+// Which file a name leads to, how long it is and when it last changed.
+struct FileState {
+  FileId Id;
+  off_t Size = 0;
+  timespec Modified{};
+};
+bool SameState(const FileState& a, const FileState& b);
+// The state of the file path names, links followed; nullopt when it cannot be read.
+std::optional<FileState> FileStateOf(const std::string& path);
+// True when both names lead to one existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The file a write to path replaces: path itself, or where its chain of
+// symbolic links ends. A link in a sticky folder that anyone may write to is
+// followed only when the process or the folder's owner owns it, as the
+// kernel's protected-links rule has it; nullopt when such a link is in the way.
+std::optional<std::string> WriteTarget(const std::string& path);
+// True when a write may replace path: its links may be followed, and they
+// lead to a regular file or to nothing yet. A device, FIFO, socket or
+// directory is never replaced by a regular file.
+bool IsReplaceable(const std::string& path);
 
 // Modification time in universal time packed as MS-DOS date (high 16 bits) and
 // time (low 16 bits); -1 for a missing file, a directory, or a time outside
@@ -90,36 +125,58 @@ void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapp
 // program into the uncaught read-error report and exit status 1.
 void HandleMappedFileFaults();
 
+// On SIGINT, SIGTERM, SIGHUP and SIGPIPE (and on the fault above), removes
+// the temporary files that unfinished ReplacingFiles have named in the file
+// system, then lets the signal end the process as it would have. A signal
+// the process ignores stays ignored.
+void RemoveTemporaryFilesOnSignals();
+
+enum class Flush {
+  WhenReplacing,  // the new file reaches the disk before it replaces an older one
+  Always,         // even when it replaces nothing: a backup, soon the only copy
+};
+
 // A file that replaces path safely once it is complete, written a piece at a
 // time: the bytes go to a temporary file in the target's directory, locked
 // exclusively while written, which Commit renames over the target. Until then
 // (a failure, an exception, a kill) the old file stays whole, and no temporary
 // file is left behind. A replaced file keeps its permission bits (and its
 // owner, where the process may set it); when path is a symbolic link, the file
-// it points to is replaced. Raises "Cannot create file %s" when the temporary
-// file cannot be made or renamed, "Stream write error" when writing fails.
+// it points to is replaced (see WriteTarget). Before a rename replaces a file,
+// the new one's data are flushed to disk, and the folder after the rename.
+// Raises "Cannot create file %s" when path is not replaceable or the
+// temporary file cannot be made or renamed, "Stream write error" when
+// writing or flushing fails.
 class ReplacingFile final : public ByteSink {
  public:
-  explicit ReplacingFile(const std::string& path);
+  explicit ReplacingFile(const std::string& path, Flush flush = Flush::WhenReplacing);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   void Append(std::string_view bytes) override;
+  // Commit replaces nothing, and raises an error, unless the target is still
+  // in this state: the input of an in-place conversion that changed meanwhile
+  // is left as it is.
+  void RequireUnchanged(const FileState& state) { unchanged_ = state; }
   // Puts the finished file in place of the target.
   void Commit();
 
  private:
-  void Flush();
-  void LinkUnderTemporaryName();
+  void WriteBuffer();
+  void NameTemporaryFile(const std::string& dir);
   void HoldReplacedFile(const struct stat& old);
+  void CheckUnchanged() const;
 
   std::string path_;      // as given, for the messages
   std::string target_;    // the file really replaced
   std::string tempName_;  // empty while the temporary file has no name
+  int tempSlot_ = -1;     // where a signal handler finds tempName_
   int fd_ = -1;
   int oldFd_ = -1;  // the file being replaced, when it could be opened
   bool replacing_ = false;
+  bool durable_ = false;  // flush before the rename, and the folder after it
+  std::optional<FileState> unchanged_;
   mode_t mode_ = 0666;
   uid_t owner_ = 0;
   gid_t group_ = 0;
@@ -129,6 +186,7 @@ class ReplacingFile final : public ByteSink {
 };
 
 // Replaces path with data safely, as a ReplacingFile does.
-void WriteFileReplacing(const std::string& path, std::string_view data);
+void WriteFileReplacing(const std::string& path, std::string_view data,
+                        Flush flush = Flush::WhenReplacing);
 
 }  // namespace wenkit

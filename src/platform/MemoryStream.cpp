@@ -61,6 +61,8 @@ void MemoryStream::LoadFromFile(const std::string& path) {
   position_ = 0;
 }
 
-void MemoryStream::SaveToFile(const std::string& path) const { WriteFileReplacing(path, View()); }
+void MemoryStream::SaveToFile(const std::string& path, Flush flush) const {
+  WriteFileReplacing(path, View(), flush);
+}
 
 }  // namespace wenkit

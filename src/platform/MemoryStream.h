@@ -46,7 +46,7 @@ class MemoryStream {
   void LoadFromFile(const std::string& path);
   // Saves the whole content to path, replacing it safely (see
   // WriteFileReplacing in FileSystem.h).
-  void SaveToFile(const std::string& path) const;
+  void SaveToFile(const std::string& path, Flush flush = Flush::WhenReplacing) const;
 
  private:
   std::string buffer_;

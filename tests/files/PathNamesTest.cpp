@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "files/PathNames.h"
@@ -146,6 +147,23 @@ TEST(PathNames, CreateDirectoryChainStopsAtTheFirstLevelThatCannotBeMade) {
   EXPECT_FALSE(CreateDirectoryChain(dir / "a/b/c/d"));
   EXPECT_FALSE(IsExistingDirectory(dir / "a/b"));
   EXPECT_EQ(test::ReadFile(dir / "a/b"), "a file where a directory should be");
+}
+
+// A level that cannot be made takes back the levels made before it; a path
+// longer than the system takes is refused before anything is made.
+TEST(PathNames, CreateDirectoryChainLeavesNoPartialTree) {
+  TempDir dir;
+  const std::string tooLongName(300, 'n');
+  EXPECT_FALSE(CreateDirectoryChain(dir / ("new/inner/" + tooLongName + "/last")));
+  std::string deep = dir.Path();
+  for (int level = 0; level < 10000; ++level) deep += "/a";
+  EXPECT_FALSE(CreateDirectoryChain(deep));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+  std::string deepest = dir.Path();
+  while (deepest.size() < 4000) deepest += "/b";
+  EXPECT_TRUE(CreateDirectoryChain(deepest));
+  EXPECT_TRUE(IsExistingDirectory(deepest));
 }
 
 TEST(PathNames, CreateDirectoryChainRelativeToTheCurrentDirectory) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -124,6 +125,26 @@ TEST(FileSystem, ExpandFileNameResolvesTextually) {
       {"/", "/"},
       {"/a/b/", "/a/b/"},
       {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpandFileName(c.name), c.full) << c.name;
+}
+
+TEST(FileSystem, ExpandFileNameTakesDotDotAfterALinkAsTheSystemDoes) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "d").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "d/sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("d/sub", (dir / "L").c_str()), 0);
+  ASSERT_EQ(::symlink("/", (dir / "root").c_str()), 0);
+  const std::string real = std::filesystem::canonical(dir.Path()).string();
+  struct {
+    std::string name, full;
+  } cases[] = {
+      {dir / "L/../x.txt", real + "/d/x.txt"},
+      {dir / "L/../../x.txt", real + "/x.txt"},
+      {dir / "L/..", real + "/d/"},
+      {dir / "L/y/../x.txt", dir / "L/x.txt"},  // y is no link: ".." stays inside L
+      {dir / "L/x.txt", dir / "L/x.txt"},       // links without ".." stay as named
+      {dir / "root/../x", "/x"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExpandFileName(c.name), c.full) << c.name;
 }
@@ -255,6 +276,100 @@ TEST(FileSystem, WriteFileReplacingThroughASymbolicLinkKeepsTheLink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
   }
   EXPECT_EQ(Entries(dir / "real"), std::set<std::string>{"target.txt"});
+}
+
+// The kernel's protected-links rule, kept even where the system's setting is
+// off: in a sticky folder anyone may write to, a link is followed only when
+// the process or the folder's owner owns it.
+TEST(FileSystem, WriteTargetFollowsLinksAsProtectedLinksAllow) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give folders and links to nobody";
+  constexpr uid_t kNobody = 65534;
+  struct {
+    const char* what;
+    mode_t folderMode;
+    uid_t folderOwner, linkOwner;
+    bool followed;
+  } cases[] = {
+      {"sticky shared folder, another user's link", 01777, 0, kNobody, false},
+      {"sticky shared folder, own link", 01777, 0, 0, true},
+      {"sticky shared folder, link of the folder's owner", 01777, kNobody, kNobody, true},
+      {"shared folder without the sticky bit", 0777, 0, kNobody, true},
+      {"sticky folder only its owner writes to", 01755, 0, kNobody, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string folder = dir / "f";
+    const std::string link = folder + "/out.txt";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    WriteFile(dir / "target.txt", "old");
+    ASSERT_EQ(::symlink((dir / "target.txt").c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    EXPECT_EQ(WriteTarget(link).has_value(), c.followed);
+    EXPECT_EQ(IsReplaceable(link), c.followed);
+    if (c.followed) {
+      WriteFileReplacing(link, "new");
+      EXPECT_EQ(ReadFile(dir / "target.txt"), "new");
+    } else {
+      EXPECT_THROW(WriteFileReplacing(link, "new"), Error);
+      EXPECT_EQ(ReadFile(dir / "target.txt"), "old");
+    }
+  }
+}
+
+TEST(FileSystem, OnlyRegularFilesAreReplaceable) {
+  TempDir dir;
+  WriteFile(dir / "plain.txt", "x");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("fifo", (dir / "to-fifo").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+  struct {
+    std::string path;
+    bool replaceable;
+  } cases[] = {
+      {dir / "plain.txt", true}, {dir / "missing", true},  {dir / "dangling", true},
+      {dir / "fifo", false},     {dir / "to-fifo", false}, {dir / "sub", false},
+      {"/dev/null", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsReplaceable(c.path), c.replaceable) << c.path;
+    if (!c.replaceable) {
+      EXPECT_THROW(ReplacingFile{c.path}, Error) << c.path;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+}
+
+// The input of an in-place conversion that changes meanwhile is kept as it
+// now is, and the conversion is given up.
+TEST(FileSystem, ReplacingFileRequiringAnUnchangedTargetKeepsAChangedOne) {
+  TempDir dir;
+  const std::string path = dir / "in.txt";
+  WriteFile(path, "read");
+  {
+    ReplacingFile same(path);
+    same.RequireUnchanged(*FileStateOf(path));
+    same.Append("converted");
+    same.Commit();
+  }
+  EXPECT_EQ(ReadFile(path), "converted");
+
+  try {
+    ReplacingFile changed(path);
+    changed.RequireUnchanged(*FileStateOf(path));
+    changed.Append("converted again");
+    std::ofstream(path, std::ios::app) << " and appended";
+    changed.Commit();
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Kind(), "EInOutError");
+    EXPECT_EQ(std::string(e.what()), "File changed while it was converted, left as it was: " + path);
+  }
+  EXPECT_EQ(ReadFile(path), "converted and appended");
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"in.txt"});
 }
 
 TEST(FileSystem, WriteFileReplacingReportsAMissingDirectory) {

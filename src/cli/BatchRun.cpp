@@ -20,8 +20,11 @@ std::vector<std::string> ListBatchFiles(const std::string& fileIn) {
 }
 
 void RunBatch(FileRun& run, const std::vector<std::string>& files) {
+  PendingInputs pending(files);
+  FileRun batch{run.Cmd, run.Stream, run.Backups, &pending};
   for (const std::string& file : files) {
-    if (ConvertOneFile(run, file, true) == FileOutcome::Stop) return;
+    pending.Reach(file);
+    if (ConvertOneFile(batch, file, true) == FileOutcome::Stop) return;
   }
   if (files.empty()) WriteMessage("No matched file!");
   WriteMessage("**** DONE! ****");

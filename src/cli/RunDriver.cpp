@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -107,12 +108,41 @@ int StandardStreamFor(const std::string& output) {
 
 }  // namespace
 
+void BackupNames::Reserve(const std::string& path) {
+  taken_.insert(path);
+  if (const auto state = FileStateOf(path)) files_.insert(state->Id);
+}
+
+bool BackupNames::Taken(const std::string& path) const {
+  if (taken_.count(path) != 0) return true;
+  const auto state = FileStateOf(path);
+  return state && files_.count(state->Id) != 0;
+}
+
 std::string BackupNames::For(const std::string& fullInputPath) const {
   std::string name = StripExtension(fullInputPath) + ".bak";
-  if (taken_.count(name) == 0) return name;
+  if (!Taken(name)) return name;
   name = fullInputPath + ".bak";
-  while (taken_.count(name) != 0) name += ".bak";
+  while (Taken(name)) name += ".bak";
   return name;
+}
+
+PendingInputs::PendingInputs(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    if (const auto state = FileStateOf(file)) ++waiting_[state->Id];
+  }
+}
+
+void PendingInputs::Reach(const std::string& file) {
+  const auto state = FileStateOf(file);
+  if (!state) return;
+  const auto found = waiting_.find(state->Id);
+  if (found != waiting_.end() && --found->second == 0) waiting_.erase(found);
+}
+
+bool PendingInputs::Holds(const std::string& path) const {
+  const auto state = FileStateOf(path);
+  return state && waiting_.count(state->Id) != 0;
 }
 
 std::string DisplayName(const std::string& fullPath) {
@@ -146,14 +176,20 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
 
   const std::string fullOutputPath = OutputPathFor(fullInputPath, cmd.FileOut);
   const int outStream = StandardStreamFor(fullOutputPath);
-  // A device, FIFO or socket is never replaced by a regular file.
   const int outAttr = outStream >= 0 ? faArchive : FileGetAttr(fullOutputPath);
-  if (outStream >= 0) {
-    // Written to the stream: no name, directory or file to check.
-  } else if (!IsValidFileName(ExtractFileName(fullOutputPath)) ||
-             IsExistingDirectory(fullOutputPath) || (outAttr != -1 && (outAttr & faSysFile) != 0)) {
-    WriteMessage("Invalid output filename");
-    return FileOutcome::Stop;
+  // Written to the stream: no name, directory or file to check.
+  if (outStream < 0) {
+    // Neither a directory, device, FIFO or socket nor a file behind a link
+    // planted in a shared folder is replaced.
+    if (!IsValidFileName(ExtractFileName(fullOutputPath)) || !IsReplaceable(fullOutputPath)) {
+      WriteMessage("Invalid output filename");
+      return FileOutcome::Stop;
+    }
+    // Nor another input of the batch, not yet read.
+    if (run.Pending != nullptr && run.Pending->Holds(fullOutputPath)) {
+      WriteMessage("Invalid output filename");
+      return FileOutcome::Next;
+    }
   }
   const std::string outputDir = DirectoryOf(fullOutputPath);
   if (outStream < 0 && !IsExistingDirectory(outputDir) && !CreateDirectoryChain(outputDir)) {
@@ -173,18 +209,26 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
   if (!batchRun) html = HtmlFlag(fullInputPath);
 
   MemoryStream& stream = run.Stream;
+  // Taken before the load, so that any change after it shows.
+  const std::optional<FileState> loaded = fromStdin ? std::nullopt : FileStateOf(fullInputPath);
   if (fromStdin) {
     stream.Assign(ReadToEnd(STDIN_FILENO));
   } else {
     stream.LoadFromFile(fullInputPath);
   }
-  if (RunOptions.Backup && !fromStdin && outStream < 0 && fullInputPath == fullOutputPath) {
+  const bool inPlace = !fromStdin && outStream < 0 &&
+                       (fullInputPath == fullOutputPath || SameFile(fullInputPath, fullOutputPath));
+  if (RunOptions.Backup && inPlace) {
     const std::string backup = run.Backups.For(fullInputPath);
     const int backupAttr = FileGetAttr(backup);
-    if (backupAttr != -1 && (backupAttr & faDirectory) == 0 && (backupAttr & faReadOnly) != 0) {
+    const bool directory = backupAttr != -1 && (backupAttr & faDirectory) != 0;
+    const bool readOnly = backupAttr != -1 && (backupAttr & faReadOnly) != 0;
+    // Nor is a FIFO, a device or a file behind a planted link replaced.
+    if (!directory && (readOnly || !IsReplaceable(backup))) {
       WriteMessage("Fail to replace " + ExtractFileName(backup) + " (ReadOnly)");
     } else {
-      stream.SaveToFile(backup);  // still the unconverted bytes
+      // Still the unconverted bytes, and on disk before the input is replaced.
+      stream.SaveToFile(backup, Flush::Always);
       run.Backups.Reserve(backup);
     }
   }
@@ -201,8 +245,11 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
     output.Flush();
   } else {
     ReplacingFile output(fullOutputPath);
+    // Bytes that reached the input while it was converted would be lost.
+    if (inPlace && loaded) output.RequireUnchanged(*loaded);
     ConvertStream(stream, options, output);
     output.Commit();
+    if (inPlace) run.Backups.Reserve(fullInputPath);  // the converted file is new
   }
   return FileOutcome::Success;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The run after a successful parse: the input name's tests, the settings, the
 // tables the typeface needs, then each file through ConvertOneFile.
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cli/RunOptions.h"
+#include "platform/FileSystem.h"
 #include "platform/MemoryStream.h"
 
 namespace wenkit {
@@ -20,16 +23,36 @@ enum class FileOutcome {
 
 // Backup paths of one run. A file's backup is its path without the extension
 // followed by ".bak"; when that name belongs to another input of the run or
-// to a backup made earlier in the run, ".bak" is appended to the full input
-// name instead (again until the name is free), so no backup ever destroys the
-// only copy of another file's bytes.
+// to a backup made earlier in the run, or leads to one of those files (a
+// link), ".bak" is appended to the full input name instead (again until the
+// name is free), so no backup ever destroys the only copy of another file's
+// bytes, nor the input's own.
 class BackupNames {
  public:
-  void Reserve(const std::string& path) { taken_.insert(path); }
+  // Reserves the name and the file it leads to now (reserve an input again
+  // once it is replaced).
+  void Reserve(const std::string& path);
   std::string For(const std::string& fullInputPath) const;
 
  private:
+  bool Taken(const std::string& path) const;
+
   std::set<std::string> taken_;
+  std::set<FileId> files_;
+};
+
+// The inputs of a batch not yet converted: an output must never replace one
+// before it is read.
+class PendingInputs {
+ public:
+  explicit PendingInputs(const std::vector<std::string>& files);
+  // The file's turn has come.
+  void Reach(const std::string& file);
+  // True when a write to path would replace an input still waiting.
+  bool Holds(const std::string& path) const;
+
+ private:
+  std::map<FileId, int> waiting_;  // a file listed under two names counts twice
 };
 
 // What every file of a run shares.
@@ -37,6 +60,7 @@ struct FileRun {
   CommandLine& Cmd;  // CodeIn is overwritten by each detection
   MemoryStream& Stream;
   BackupNames& Backups;
+  PendingInputs* Pending = nullptr;  // a batch's inputs; none in a single-file run
 };
 
 void RunDriver(CommandLine cmd);

@@ -1,0 +1,282 @@
+// What the program promises about the files around the ones it converts:
+// links planted in shared folders, backups that are links or FIFOs, outputs
+// that are other inputs, inputs that change meanwhile, flushing before a file
+// is replaced, temporary files on signals, long names, deep folders.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/Harness.h"
+#include "e2e/RunSamples.h"
+#include "support/TempDir.h"
+
+namespace wenkit::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kDone[] = "**** DONE! ****\n";
+const char kStrace[] = "/usr/bin/strace";
+const std::string kConverted = kUtf8Bom + kUtf8Text;
+// 你好 in GBK and UTF-8: a second text, told apart from the first.
+const std::string kOtherGbk = "\xC4\xE3\xBA\xC3";
+constexpr uid_t kNobody = 65534;
+
+bool IsLink(const std::string& path) { return fs::is_symlink(fs::symlink_status(path)); }
+
+// Names the program would have left behind: its temporary files.
+std::set<std::string> Temporaries(const std::string& dir) {
+  std::set<std::string> left;
+  for (const std::string& name : DirectoryNames(dir)) {
+    if (name.find("wenkit") != std::string::npos) left.insert(name);
+  }
+  return left;
+}
+
+class SafetyE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Settings written once, so that a run under test writes only its files.
+    WriteFile(box_ / "warm.txt", kGbkText);
+    ASSERT_EQ(box_.Run({"/q", "/i:GBK", "/o:UTF8", "warm.txt"}).exitCode, 0);
+    fs::remove(box_ / "warm.txt");
+  }
+  // A run traced by strace with the options given.
+  RunResult Traced(std::vector<std::string> strace, const std::vector<std::string>& args) {
+    strace.push_back(box_.Exe());
+    strace.insert(strace.end(), args.begin(), args.end());
+    RunSettings settings;
+    settings.program = kStrace;
+    return box_.Run(strace, settings);
+  }
+  Sandbox box_;
+};
+
+#define REQUIRE_ROOT()                                                        \
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links to nobody"; \
+  static_assert(true)
+#define REQUIRE_STRACE()                                                 \
+  if (::access(kStrace, X_OK) != 0) GTEST_SKIP() << "needs " << kStrace; \
+  static_assert(true)
+
+TEST_F(SafetyE2E, LinksPlantedInAStickyFolderAreNotFollowed) {
+  REQUIRE_ROOT();
+  const std::string shared = box_ / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  WriteFile(box_ / "a.txt", kGbkText);
+  // Another user's links, to a file of root's and to one root has yet to make.
+  const std::string secret = box_ / "secret.txt";
+  WriteFile(secret, "root's own");
+  for (const std::string& target : {secret, box_ / "cron-job"}) {
+    SCOPED_TRACE(target);
+    for (const char* name : {"job.bak", "out.txt"}) {
+      const std::string link = shared + "/" + name;
+      fs::remove(link);
+      ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+      ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+    }
+    const std::string job = shared + "/job.txt";
+    WriteFile(job, kGbkText);
+
+    RunResult backup = box_.Run({"/b", "/i:GBK", "/o:UTF8", job});
+    EXPECT_EQ(backup.out, job + " >> " + job + "\nFail to replace job.bak (ReadOnly)\n" + kDone);
+    EXPECT_EQ(ReadFile(job), kConverted);
+
+    RunResult output = box_.Run({"/i:GBK", "/o:UTF8", "a.txt", shared + "/out.txt"});
+    EXPECT_EQ(output.out, "Invalid output filename\n");
+    EXPECT_EQ(ReadFile(secret), "root's own");
+    EXPECT_FALSE(fs::exists(box_ / "cron-job"));
+    EXPECT_TRUE(IsLink(shared + "/job.bak"));
+    EXPECT_TRUE(IsLink(shared + "/out.txt"));
+  }
+}
+
+TEST_F(SafetyE2E, ABackupThatIsAFifoOrLeadsToOneStaysSo) {
+  for (const char* name : {"fifo", "link"}) {
+    SCOPED_TRACE(name);
+    const std::string stem = name;
+    WriteFile(box_ / (stem + ".txt"), kGbkText);
+    ASSERT_EQ(::mkfifo((box_ / "pipe").c_str(), 0644), 0);
+    if (stem == "fifo") {
+      fs::rename(box_ / "pipe", box_ / "fifo.bak");
+    } else {
+      fs::create_symlink("pipe", box_ / "link.bak");
+    }
+    RunResult r = box_.Run({"/b", "/i:GBK", "/o:UTF8", stem + ".txt"});
+    EXPECT_EQ(r.out, stem + ".txt >> " + stem + ".txt\nFail to replace " + stem +
+                         ".bak (ReadOnly)\n" + kDone);
+    EXPECT_EQ(ReadFile(box_ / (stem + ".txt")), kConverted);
+    EXPECT_TRUE(fs::is_fifo(box_ / (stem + ".bak")));
+    fs::remove(box_ / "pipe");
+  }
+}
+
+TEST_F(SafetyE2E, BackupsCompareFilesNotNames) {
+  // An output that is a link to the input converts in place, with a backup.
+  WriteFile(box_ / "c.txt", kGbkText);
+  fs::create_symlink("c.txt", box_ / "c-link.txt");
+  RunResult viaLink = box_.Run({"/b", "/i:GBK", "/o:UTF8", "c.txt", "c-link.txt"});
+  EXPECT_EQ(viaLink.out, std::string("c.txt >> c-link.txt\n") + kDone);
+  EXPECT_EQ(ReadFile(box_ / "c.txt"), kConverted);
+  EXPECT_EQ(ReadFile(box_ / "c.bak"), kGbkText);
+  EXPECT_TRUE(IsLink(box_ / "c-link.txt"));
+
+  // A .bak that leads to the input is passed over for the longer name.
+  WriteFile(box_ / "d.txt", kGbkText);
+  fs::create_symlink("d.txt", box_ / "d.bak");
+  RunResult intoInput = box_.Run({"/b", "/i:GBK", "/o:UTF8", "d.txt"});
+  EXPECT_EQ(intoInput.out, std::string("d.txt >> d.txt\n") + kDone);
+  EXPECT_EQ(ReadFile(box_ / "d.txt"), kConverted);
+  EXPECT_EQ(ReadFile(box_ / "d.txt.bak"), kGbkText);
+  EXPECT_TRUE(IsLink(box_ / "d.bak"));
+}
+
+TEST_F(SafetyE2E, ABatchNeverOverwritesAnInputItHasNotReadYet) {
+  // A stem whose .htm the folder lists before its .txt: converting the .htm
+  // first into the .txt would destroy the .txt's own text.
+  std::string stem;
+  for (char c = 'a'; c <= 'z' && stem.empty(); ++c) {
+    const std::string s(1, c);
+    WriteFile(box_ / (s + ".txt"), kGbkText);
+    WriteFile(box_ / (s + ".htm"), kOtherGbk);
+    for (const auto& entry : fs::directory_iterator(box_.WorkDir())) {
+      const std::string name = entry.path().filename().string();
+      if (name == s + ".txt") break;
+      if (name == s + ".htm") stem = s;
+    }
+    if (stem.empty()) {
+      fs::remove(box_ / (s + ".txt"));
+      fs::remove(box_ / (s + ".htm"));
+    }
+  }
+  ASSERT_FALSE(stem.empty()) << "no name listed .htm first";
+  RunResult r = box_.Run({"/b", "/i:GBK", "/o:UTF8", stem + ".*", "*.txt"});
+  EXPECT_EQ(r.out, "Invalid output filename\n" + stem + ".txt >> " + stem + ".txt\n" + kDone);
+  EXPECT_EQ(ReadFile(box_ / (stem + ".txt")), kConverted);
+  EXPECT_EQ(ReadFile(box_ / (stem + ".bak")), kGbkText);
+  EXPECT_EQ(ReadFile(box_ / (stem + ".htm")), kOtherGbk);
+}
+
+TEST_F(SafetyE2E, AFileListedTwiceInABatchIsConvertedOnce) {
+  fs::create_directory(box_ / "d");
+  WriteFile(box_ / "d/a.txt", kGbkText);
+  fs::create_symlink("a.txt", box_ / "d/l.txt");
+  RunSettings inside;
+  inside.workDir = box_ / "d";
+  RunResult r = box_.Run({"/i:GBK", "/o:UTF8", "*.txt"}, inside);
+  EXPECT_EQ(r.exitCode, 0);
+  // Whichever name comes first is refused: the other is still to be read.
+  EXPECT_NE(r.out.find("Invalid output filename\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(box_ / "d/a.txt"), kConverted);
+  EXPECT_TRUE(IsLink(box_ / "d/l.txt"));
+}
+
+TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
+  REQUIRE_STRACE();
+  const std::string work = box_.WorkDir();
+  // Each flush and rename of a run: "f" a file flushed, "d" the folder,
+  // "R:name" a rename onto name.
+  auto events = [&](const std::vector<std::string>& args) {
+    const std::string log = box_.ProgramDir() + "trace.log";
+    RunResult r =
+        Traced({"-y", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"}, args);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::ifstream in(log);
+    std::string line, seen;
+    while (std::getline(in, line)) {
+      if (line.find(" = 0") == std::string::npos) continue;
+      if (line.rfind("fsync(", 0) == 0 || line.rfind("fdatasync(", 0) == 0) {
+        seen += line.find("<" + work + ">") != std::string::npos ? "d " : "f ";
+      } else if (line.find("rename") == 0) {
+        const size_t end = line.rfind('"');
+        const size_t begin = line.rfind('/', end);
+        seen += "R:" + line.substr(begin + 1, end - begin - 1) + " ";
+      }
+    }
+    return seen;
+  };
+  WriteFile(box_ / "a.txt", kGbkText);
+  EXPECT_EQ(events({"/i:GBK", "/o:UTF8", "a.txt", "new.txt"}), "R:new.txt ");
+  EXPECT_EQ(events({"/i:GBK", "/o:UTF8", "a.txt", "new.txt"}), "f R:new.txt d ");
+  EXPECT_EQ(events({"/b", "/i:GBK", "/o:UTF8", "a.txt"}), "f R:a.bak d f R:a.txt d ");
+}
+
+TEST_F(SafetyE2E, AnInputThatChangesWhileConvertedInPlaceIsKept) {
+  REQUIRE_STRACE();
+  const std::string input = box_ / "a.txt";
+  WriteFile(input, kGbkText);
+  // The run is held before it names its finished file; meanwhile the input grows.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::ofstream(input, std::ios::app | std::ios::binary) << "appended";
+  });
+  RunResult r = Traced({"-o", "/dev/null", "-e", "inject=linkat:delay_enter=3000000"},
+                       {"/i:GBK", "/o:UTF8", "a.txt"});
+  writer.join();
+  EXPECT_EQ(r.out,
+            "a.txt >> a.txt\nError: EInOutError: File changed while it was converted, left "
+            "as it was: " +
+                input + "\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(ReadFile(input), kGbkText + "appended");
+  EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
+}
+
+TEST_F(SafetyE2E, SignalsLeaveNoTemporaryFileBehind) {
+  REQUIRE_STRACE();
+  WriteFile(box_ / "a.txt", kGbkText);
+  // Each signal arrives while the finished file waits under its temporary
+  // name for the rename; SIGBUS is the fault of a mapped input cut short.
+  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE", "SIGBUS"}) {
+    SCOPED_TRACE(signal);
+    RunResult r =
+        Traced({"-o", "/dev/null", "-e", std::string("inject=rename:error=EINTR:signal=") + signal},
+               {"/i:GBK", "/o:UTF8", "a.txt"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
+    EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
+  }
+}
+
+TEST_F(SafetyE2E, NamesOfTheLongestLengthConvert) {
+  const std::string name = std::string(251, 'n') + ".txt";  // 255 bytes, the most a name may have
+  WriteFile(box_ / name, kGbkText);
+  RunResult r = box_.Run({"/i:GBK", "/o:UTF8", name});
+  EXPECT_EQ(r.out, name + " >> " + name + "\n" + kDone);
+  EXPECT_EQ(ReadFile(box_ / name), kConverted);
+}
+
+TEST_F(SafetyE2E, AnOutputFolderTooDeepToMakeLeavesNothing) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  std::string deep;
+  for (int level = 0; level < 10000; ++level) deep += "a/";
+  RunResult r = box_.Run({"/i:GBK", "/o:UTF8", "a.txt", deep + "b.txt"});
+  EXPECT_EQ(r.out, "Fail to create output directory\n");
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(DirectoryNames(box_.WorkDir()), std::set<std::string>{"a.txt"});
+}
+
+TEST_F(SafetyE2E, DotDotAfterALinkToAFolderIsTheTargetsParent) {
+  fs::create_directories(box_ / "d/sub");
+  fs::create_symlink("d/sub", box_ / "L");
+  WriteFile(box_ / "d/notes.txt", kGbkText);
+  WriteFile(box_ / "notes.txt", kOtherGbk);
+  const std::string meant = fs::canonical(box_ / "d/notes.txt").string();
+  RunResult r = box_.Run({"/i:GBK", "/o:UTF8", "L/../notes.txt"});
+  EXPECT_EQ(r.out, meant + " >> " + meant + "\n" + kDone);
+  EXPECT_EQ(ReadFile(meant), kConverted);
+  EXPECT_EQ(ReadFile(box_ / "notes.txt"), kOtherGbk);
+}
+
+}  // namespace
+}  // namespace wenkit::test

@@ -21,8 +21,6 @@
 namespace wenkit {
 namespace {
 
-bool IsUnicodeCode(CodeKind code) { return code == ULE || code == UBE || code == UTF8; }
-
 // The charset name a converted page declares in its meta tags.
 std::u16string_view HtmlCharsetName(CodeKind code) {
   switch (code) {
@@ -104,7 +102,7 @@ std::string EncodeOutput(std::u16string& text, const ConvertOptions& options) {
   const Face face = options.Face;
   // Big5 output with any face but Traditional keeps its characters as they are.
   if (codeOut == BIG5 && face != Traditional) return EncodeBig5Default(text);
-  if (face == Traditional || face == Simplified) ConvertFace(text, face);
+  if (face == Traditional || face == Simplified) ConvertFace(text, face, codeOut);
   switch (codeOut) {
     case ULE:
       return MarkedUtf16(MarkOf(options), text);
@@ -149,7 +147,7 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options, ByteSi
       stream.Clear();
       output.Append(mark);
     };
-    if (!ConvertFacePieces(input, face, inputRead, sink)) return false;
+    if (!ConvertFacePieces(input, face, codeOut, inputRead, sink)) return false;
   } else {
     output.Append(mark);
     for (std::span<char16_t> piece = input.Next(); !piece.empty(); piece = input.Next()) {

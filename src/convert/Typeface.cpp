@@ -24,28 +24,55 @@ constexpr char16_t kWhiteSquare = u'\x25A1';
 // pieces give exactly the bytes of the whole, while staying in cache and
 // sparing whole-text intermediates.
 
-// Marks the characters the traditional round trip could not carry and saves
-// them in text order. A FaceMarker of the text itself is saved too, so every
-// marker after the phrase pass has exactly one saved unit, in order.
-void MarkTraditionalGaps(std::u16string& t, std::u16string_view text, std::u16string& saved) {
-  const size_t n = std::min(t.size(), text.size());
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t u = t[i];
-    const char16_t original = text[i];
-    if (u == kWhiteSquare || (u == kDefaultChar && original != kDefaultChar) ||
-        original == FaceMarker) {
-      saved.push_back(original);
-      t[i] = FaceMarker;
-    }
-  }
-}
+// What the round trip does with each unit, for one face and one kind of
+// output: the unit it hands on to the second code page, or FaceMarker where
+// the text's own unit is saved and put back after the phrase pass.
+class GapRule {
+ public:
+  GapRule(Face face, CodeKind codeOut)
+      : traditional_(face == Traditional), keepAll_(IsUnicodeCode(codeOut)) {}
 
-// Puts back the characters that Big5 or the table could not carry, so that
-// code page 936 gets its chance at them.
-void RestoreSimplifiedGaps(std::u16string& t, std::u16string_view text) {
+  // back: what the first code page, the table and the second code page
+  // made of unit.
+  char16_t Carry(char16_t unit, char16_t back) const {
+    const bool gap = back == kWhiteSquare || (back == kDefaultChar && unit != kDefaultChar);
+    if (traditional_) {
+      // A FaceMarker of the text itself is saved too, so that every marker
+      // after the phrase pass has exactly one saved unit, in order. Unicode
+      // output keeps a character whose table entry is only a stand-in.
+      const bool keep =
+          gap || unit == FaceMarker || (keepAll_ && back != unit && IsStandInUnit(unit));
+      return keep ? FaceMarker : back;
+    }
+    // Code page 936 gets its chance at what Big5 or the table could not
+    // carry; Unicode output keeps whatever it cannot hold.
+    if (gap) return keepAll_ && !GbkHolds(unit) ? FaceMarker : unit;
+    return keepAll_ && unit == FaceMarker ? FaceMarker : back;
+  }
+
+ private:
+  static bool IsStandInUnit(char16_t unit) {
+    uint8_t bytes[2];
+    return CodePageEncode(&unit, 1, bytes, kGbkCodePage) == 2 &&
+           IsStandIn(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
+  }
+  static bool GbkHolds(char16_t unit) {
+    uint8_t bytes[2];
+    return CodePageEncode(&unit, 1, bytes, kGbkCodePage) == 2 || bytes[0] != kDefaultChar ||
+           unit == kDefaultChar;
+  }
+
+  bool traditional_;
+  bool keepAll_;
+};
+
+// Applies the rule to the round trip t of text, saving the units it keeps.
+void HandleGaps(std::u16string& t, std::u16string_view text, const GapRule& rule,
+                std::u16string& saved) {
   const size_t n = std::min(t.size(), text.size());
   for (size_t i = 0; i < n; ++i) {
-    if (t[i] == kWhiteSquare || t[i] == kDefaultChar) t[i] = text[i];
+    t[i] = rule.Carry(text[i], t[i]);
+    if (t[i] == FaceMarker) saved.push_back(text[i]);
   }
 }
 
@@ -78,14 +105,15 @@ struct RoundTripCode {
 };
 constexpr uint8_t kKnown = 1, kSaved = 2, kNotOneUnit = 4;
 
-// The codes of one face for the current code tables, worked out as units turn up.
+// The codes of one face and kind of output for the current code tables,
+// worked out as units turn up.
 class RoundTripCodes {
  public:
-  explicit RoundTripCodes(Face face)
-      : traditional_(face == Traditional),
-        firstCodePage_(traditional_ ? kGbkCodePage : kBig5CodePage),
-        secondCodePage_(traditional_ ? kBig5CodePage : kGbkCodePage),
-        direction_(traditional_ ? GbkToBig5 : Big5ToGbk) {}
+  RoundTripCodes(Face face, CodeKind codeOut)
+      : rule_(face, codeOut),
+        firstCodePage_(face == Traditional ? kGbkCodePage : kBig5CodePage),
+        secondCodePage_(face == Traditional ? kBig5CodePage : kGbkCodePage),
+        direction_(face == Traditional ? GbkToBig5 : Big5ToGbk) {}
 
   // Forgets the codes of code tables loaded before the current ones.
   void Refresh() {
@@ -111,20 +139,13 @@ class RoundTripCodes {
       code.Flags |= kNotOneUnit;
       return code;
     }
-    char16_t t = back[0];
-    if (traditional_) {
-      if (t == kWhiteSquare || (t == kDefaultChar && unit != kDefaultChar) || unit == FaceMarker) {
-        t = FaceMarker;
-        code.Flags |= kSaved;
-      }
-    } else if (t == kWhiteSquare || t == kDefaultChar) {
-      t = unit;
-    }
+    const char16_t t = rule_.Carry(unit, back[0]);
+    if (t == FaceMarker) code.Flags |= kSaved;
     code.Length = static_cast<uint8_t>(CodePageEncode(&t, 1, code.Bytes, secondCodePage_));
     return code;
   }
 
-  bool traditional_;
+  GapRule rule_;
   int firstCodePage_;
   int secondCodePage_;
   TableDirection direction_;
@@ -134,11 +155,15 @@ class RoundTripCodes {
 
 }  // namespace
 
-bool ConvertFacePieces(PieceDecoder& input, Face face, const std::function<void()>& releaseInput,
+bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
+                       const std::function<void()>& releaseInput,
                        const std::function<void(std::span<char16_t>)>& sink) {
-  static RoundTripCodes traditionalCodes(Traditional), simplifiedCodes(Simplified);
+  // By face, then code-page or Unicode output.
+  static RoundTripCodes cached[2][2] = {
+      {RoundTripCodes(Traditional, GBK), RoundTripCodes(Traditional, UTF8)},
+      {RoundTripCodes(Simplified, GBK), RoundTripCodes(Simplified, UTF8)}};
   const bool traditional = face == Traditional;
-  RoundTripCodes& codes = traditional ? traditionalCodes : simplifiedCodes;
+  RoundTripCodes& codes = cached[traditional ? 0 : 1][IsUnicodeCode(codeOut) ? 1 : 0];
   codes.Refresh();
 
   // First round trip and gaps, straight into the second code page's bytes.
@@ -183,8 +208,9 @@ bool ConvertFacePieces(PieceDecoder& input, Face face, const std::function<void(
   return true;
 }
 
-void ConvertFace(std::u16string& text, Face face) {
+void ConvertFace(std::u16string& text, Face face, CodeKind codeOut) {
   const bool traditional = face == Traditional;
+  const GapRule rule(face, codeOut);
   const int firstCodePage = traditional ? kGbkCodePage : kBig5CodePage;
   const int secondCodePage = traditional ? kBig5CodePage : kGbkCodePage;
   const TableDirection direction = traditional ? GbkToBig5 : Big5ToGbk;
@@ -202,11 +228,7 @@ void ConvertFace(std::u16string& text, Face face) {
     std::string first = Utf16ToCodePage(piece, firstCodePage);
     TranslateDbcs(first.data(), first.size(), direction);
     std::u16string t = CodePageToUtf16(first, secondCodePage);
-    if (traditional) {
-      MarkTraditionalGaps(t, piece, saved);
-    } else {
-      RestoreSimplifiedGaps(t, piece);
-    }
+    HandleGaps(t, piece, rule, saved);
     bytes += Utf16ToCodePage(t, secondCodePage);
   }
   // The original is no longer needed; free it before the phrase pass (an

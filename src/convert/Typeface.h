@@ -9,19 +9,24 @@
 
 namespace wenkit {
 
-// Stands in for a character that the traditional round trip cannot carry while
-// the phrase pass runs; the saved character is put back afterwards.
+// Stands in for a character that the round trip cannot carry while the
+// phrase pass runs; the saved character is put back afterwards.
 inline constexpr char16_t FaceMarker = u'\x1F';
 
-// Face is Traditional or Simplified; changes the text in place.
-void ConvertFace(std::u16string& text, Face face);
+// Face is Traditional or Simplified; changes the text in place. codeOut is
+// the encoding the text is written in next: Unicode output keeps every
+// character the round trip cannot carry, and the characters whose table
+// entry is only a stand-in; GBK and Big5 output get what their code page
+// can hold.
+void ConvertFace(std::u16string& text, Face face, CodeKind codeOut);
 // ConvertFace over the whole text that input gives, without holding it as
 // UTF-16: the result goes to sink piece by piece, in order, and
 // releaseInput is called once the input's bytes are no longer read. Returns
 // false, having called neither, when the code tables hold a code whose round
 // trip does not give exactly one unit; ConvertFace on the whole text is then
 // the way.
-bool ConvertFacePieces(PieceDecoder& input, Face face, const std::function<void()>& releaseInput,
+bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
+                       const std::function<void()>& releaseInput,
                        const std::function<void(std::span<char16_t>)>& sink);
 
 // Big5 bytes of the text for BIG5 output with a face other than Traditional.

@@ -8,6 +8,10 @@ namespace wenkit {
 // The five encodings; 5 (CodeNone) means "not named" or "could not tell".
 enum CodeKind : int { ULE = 0, UBE = 1, UTF8 = 2, GBK = 3, BIG5 = 4, CodeNone = 5 };
 
+inline constexpr bool IsUnicodeCode(CodeKind code) {
+  return code == ULE || code == UBE || code == UTF8;
+}
+
 // Typeface of the output.
 enum Face : int { Traditional = 0, Simplified = 1, Default = 2 };
 

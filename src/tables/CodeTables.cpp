@@ -1,5 +1,6 @@
 #include "tables/CodeTables.h"
 
+#include <bitset>
 #include <string>
 
 #include "platform/Console.h"
@@ -21,6 +22,7 @@ constexpr uint16_t kBig5WhiteSquare = 0xA1BC;
 constexpr uint16_t kGbkWhiteSquare = 0xA1F5;
 
 uint64_t tablesVersion = 0;
+std::bitset<kGbkTableSize> standIns;
 
 uint16_t CodeAt(std::string_view line, size_t offset) {
   return static_cast<uint16_t>(static_cast<unsigned char>(line[offset]) << 8 |
@@ -56,14 +58,23 @@ inline void StorePair(unsigned char* at, uint16_t code) {
 
 }  // namespace
 
-void LoadCodeTables() { LoadCodeTablesFrom(ResourceBytes("STRTBL")); }
+void LoadCodeTables() { LoadCodeTablesFrom(ResourceBytes("STRTBL"), ResourceBytes("STANDINS")); }
 
 uint64_t CodeTablesVersion() { return tablesVersion; }
 
-void LoadCodeTablesFrom(std::string_view strtbl) {
+bool IsStandIn(uint16_t gbkCode) {
+  return gbkCode >= kGbkBase && gbkCode <= kGbkLast && standIns[gbkCode - kGbkBase];
+}
+
+void LoadCodeTablesFrom(std::string_view strtbl, std::string_view standInCodes) {
   ++tablesVersion;
   GbkToBig5Table.fill(kBig5WhiteSquare);
   Big5ToGbkTable.fill(kGbkWhiteSquare);
+  standIns.reset();
+  for (size_t at = 0; at + 1 < standInCodes.size(); at += 2) {
+    const uint16_t code = CodeAt(standInCodes, at);
+    if (code >= kGbkBase && code <= kGbkLast) standIns[code - kGbkBase] = true;
+  }
   int lineNumber = 0;
   size_t start = 0;
   while (start < strtbl.size()) {

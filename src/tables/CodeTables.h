@@ -17,11 +17,15 @@ inline constexpr int kBig5TableSize = 22720;  // 0xA140 .. 0xF9FF
 extern std::array<uint16_t, kGbkTableSize> GbkToBig5Table;
 extern std::array<uint16_t, kBig5TableSize> Big5ToGbkTable;
 
-// Fills both tables from STRTBL; a bad line prints its message to standard
-// output (even under /q) and ends the loading.
+// Fills both tables from STRTBL, and the stand-ins from STANDINS; a bad line
+// prints its message to standard output (even under /q) and ends the loading.
 void LoadCodeTables();
-// The same from given STRTBL bytes (for tests and tools).
-void LoadCodeTablesFrom(std::string_view strtbl);
+// The same from given STRTBL and STANDINS bytes (for tests and tools).
+void LoadCodeTablesFrom(std::string_view strtbl, std::string_view standIns = {});
+// Whether the GBK character's Big5 entry is a stand-in: a look-alike or a
+// variant, there only because Big5 lacks the character's own form (〇 -> ○,
+// 钅 -> 金). STANDINS lists their codes, two bytes each, high byte first.
+bool IsStandIn(uint16_t gbkCode);
 // Changes with every load, so that what is derived from the tables can tell
 // that they were loaded anew.
 uint64_t CodeTablesVersion();

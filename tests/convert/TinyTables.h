@@ -11,12 +11,14 @@ namespace wenkit::fixtures {
 
 // GBK code, then its Big5 codes (the first is what the GBK character becomes).
 inline constexpr std::string_view kTinyStrtbl =
-    "\xB9\xFA\xB0\xEA\n"                   // 国 -> 國
-    "\xB7\xA2\xB5\x6F\xBE\x76\n"           // 发 -> 發, 髮
-    "\xCD\xB7\xC0\x59\n"                   // 头 -> 頭
-    "\xC3\xC7\xAD\xCC\n"                   // 们 -> 們
-    "\xB6\xAA\xA5\xE1\n"                   // 丢 -> 丟
-    "\xB8\xB4\xB4\x5F\xBD\xC6\xCE\x60\n";  // 复 -> 復, 複, 复
+    "\xB9\xFA\xB0\xEA\n"                                       // 国 -> 國
+    "\xB7\xA2\xB5\x6F\xBE\x76\n"                               // 发 -> 發, 髮
+    "\xCD\xB7\xC0\x59\n"                                       // 头 -> 頭
+    "\xC3\xC7\xAD\xCC\n"                                       // 们 -> 們
+    "\xB6\xAA\xA5\xE1\n"                                       // 丢 -> 丟
+    "\xB8\xB4\xB4\x5F\xBD\xC6\xCE\x60\n"                       // 复 -> 復, 複, 复
+    "\xA9\x96\xA1\xB3\n";                                      // 〇 -> ○, a stand-in
+inline constexpr std::string_view kTinyStandIns = "\xA9\x96";  // 〇
 
 // Big5 phrases: 頭發 -> 頭髮 (same length), 們們 -> 們 (shorter).
 // GBK phrase: 头发 -> 发 (shorter).
@@ -35,7 +37,7 @@ inline void LoadTinyPhraseSets() {
 
 // The tables a run would hold, with no phrase set loaded (face Default).
 inline void LoadTinyTables() {
-  LoadCodeTablesFrom(kTinyStrtbl);
+  LoadCodeTablesFrom(kTinyStrtbl, kTinyStandIns);
   ClearPhraseTables();
 }
 

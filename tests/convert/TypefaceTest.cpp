@@ -18,12 +18,17 @@ namespace {
 #define HANGUL2 u"\xAE00"
 #define EXT_B u"\xD840\xDC00"
 
+// Every output encoding; the typeface step tells Unicode output from the
+// code pages.
+constexpr CodeKind kOutputs[] = {ULE, UBE, UTF8, GBK, BIG5};
+
 struct FaceCase {
   const char* name;
   Face face;
   bool phrases;
   std::u16string input;
-  std::u16string expected;
+  std::u16string expected;      // for GBK and Big5 output
+  std::u16string unicode = {};  // for ULE, UBE and UTF8 output, when it differs
 };
 
 void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
@@ -39,9 +44,12 @@ class ConvertFaceCases : public ::testing::TestWithParam<FaceCase> {
 
 TEST_P(ConvertFaceCases, ConvertsAsExpected) {
   const FaceCase& c = GetParam();
-  std::u16string text = c.input;
-  ConvertFace(text, c.face);
-  EXPECT_EQ(text, c.expected);
+  for (const CodeKind out : kOutputs) {
+    SCOPED_TRACE(CodeNames[out]);
+    std::u16string text = c.input;
+    ConvertFace(text, c.face, out);
+    EXPECT_EQ(text, IsUnicodeCode(out) && !c.unicode.empty() ? c.unicode : c.expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,7 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
                                u"\x1F" HANGUL u"\x1F国\x1F", u"\x1F" HANGUL u"\x1F國\x1F"},
                       FaceCase{"OwnMarkerUnitsAndPhrases", Traditional, true,
                                HANGUL u"们们\x1F" HANGUL2 u"头发" EXT_B,
-                               HANGUL u"們\x1F" HANGUL2 u"頭髮" EXT_B}),
+                               HANGUL u"們\x1F" HANGUL2 u"頭髮" EXT_B},
+                      // A stand-in is what Big5 output shows; Unicode keeps the character.
+                      FaceCase{"StandInOnlyForCodePages", Traditional, false, u"二〇国〇",
+                               u"二○國○", u"二〇國〇"},
+                      FaceCase{"StandInsAndPhrases", Traditional, true, u"〇们们" HANGUL u"头发〇",
+                               u"○們" HANGUL u"頭髮○", u"〇們" HANGUL u"頭髮〇"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,8 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FaceCase{"SeveralFormsBecomeOne", Simplified, false, u"發髮", u"发发"},
                       FaceCase{"SimplifiedBig5LacksStays", Simplified, false, u"们国", u"们国"},
                       FaceCase{"NoTableEntryKept", Simplified, false, u"體", u"體"},
-                      FaceCase{"NeitherCodePageGivesQuestionMark", Simplified, false,
-                               HANGUL u"國" EXT_B, u"?国??"},
+                      // What neither code page holds is "?" in code-page output and
+                      // itself, at its place, in Unicode output.
+                      FaceCase{"NeitherCodePageHolds", Simplified, false, HANGUL u"國" EXT_B,
+                               u"?国??", HANGUL u"国" EXT_B},
+                      FaceCase{"NeitherCodePageHoldsAroundPhrases", Simplified, true,
+                               HANGUL u"頭髮" EXT_B u"國" HANGUL2, u"?发??国?",
+                               HANGUL u"发" EXT_B u"国" HANGUL2},
+                      FaceCase{"OwnMarkerUnitsKept", Simplified, true,
+                               u"\x1F" HANGUL u"\x1F頭髮\x1F" EXT_B, u"\x1F?\x1F发\x1F??",
+                               u"\x1F" HANGUL u"\x1F发\x1F" EXT_B},
                       FaceCase{"QuestionMarkStays", Simplified, false, u"?國?", u"?国?"},
                       FaceCase{"EuroSurvives", Simplified, false, u"€國", u"€国"},
                       FaceCase{"NoPhraseApplies", Simplified, false, u"頭髮國", u"头发国"},
@@ -118,21 +139,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Big5Case{"Empty", u"", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The shipped table gives the same as the tiny one for the telling lines.
+// The shipped table gives the same as the tiny one for the telling lines,
+// and marks its look-alikes, radicals and variants as stand-ins.
 TEST(ConvertFaceWithShippedTables, TellingLinesWithoutPhrases) {
   LoadCodeTables();
   ClearPhraseTables();
-  std::u16string text = u"国发" HANGUL;
-  ConvertFace(text, Traditional);
-  EXPECT_EQ(text, u"國發" HANGUL);
-  text = u"國發髮";
-  ConvertFace(text, Simplified);
-  EXPECT_EQ(text, u"国发发");
+  struct Case {
+    Face face;
+    std::u16string input, codePages, unicode;
+  };
+  const Case cases[] = {
+      {Traditional, u"国发" HANGUL, u"國發" HANGUL, u"國發" HANGUL},
+      {Simplified, u"國發髮", u"国发发", u"国发发"},
+      {Traditional, u"〇钅饣亊国", u"○金食事國", u"〇钅饣亊國"},
+      {Simplified, u"國" HANGUL EXT_B, u"国???", u"国" HANGUL EXT_B},
+  };
+  for (const Case& c : cases) {
+    for (const CodeKind out : kOutputs) {
+      SCOPED_TRACE(CodeNames[out]);
+      std::u16string text = c.input;
+      ConvertFace(text, c.face, out);
+      EXPECT_EQ(text, IsUnicodeCode(out) ? c.unicode : c.codePages);
+    }
+  }
   EXPECT_EQ(EncodeBig5Default(u"国"), "\xB0\xEA");
 }
 
 bool Represents(char16_t unit, int codePage) {
   return unit == u'?' || Utf16ToCodePage(std::u16string_view(&unit, 1), codePage) != "?";
+}
+
+bool IsStandInUnit(char16_t unit) {
+  const std::string bytes = Utf16ToCodePage(std::u16string_view(&unit, 1), 936);
+  return bytes.size() == 2 &&
+         IsStandIn(static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
+                                         static_cast<unsigned char>(bytes[1])));
 }
 
 // Mixed random text through the shipped table, no phrases: every unit maps to
@@ -149,28 +190,40 @@ TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
   }
   input += u"?\x1F\x25A1\x20AC";
 
-  std::u16string traditional = input;
-  ConvertFace(traditional, Traditional);
-  ASSERT_EQ(traditional.size(), input.size());
-  std::u16string simplified = input;
-  ConvertFace(simplified, Simplified);
-  ASSERT_EQ(simplified.size(), input.size());
   const std::u16string big5 = CodePageToUtf16(EncodeBig5Default(input), 950);
   ASSERT_EQ(big5.size(), input.size());
   for (size_t i = 0; i < input.size(); ++i) {
     const char16_t u = input[i];
-    if (!Represents(u, 936)) {
-      EXPECT_EQ(traditional[i], u) << "at " << i;
-    }
-    if (!Represents(u, 950)) {
-      EXPECT_EQ(simplified[i], Represents(u, 936) ? u : u'?') << "at " << i;
-      if (!Represents(u, 936)) {
-        EXPECT_EQ(big5[i], u'?') << "at " << i;
-      }
-    } else {
+    if (Represents(u, 950)) {
       EXPECT_EQ(big5[i], u) << "at " << i;
+    } else if (!Represents(u, 936)) {
+      EXPECT_EQ(big5[i], u'?') << "at " << i;
     }
   }
+  int standIns = 0;
+  for (const CodeKind out : {GBK, UTF8}) {
+    SCOPED_TRACE(CodeNames[out]);
+    const bool unicode = IsUnicodeCode(out);
+    std::u16string traditional = input;
+    ConvertFace(traditional, Traditional, out);
+    ASSERT_EQ(traditional.size(), input.size());
+    std::u16string simplified = input;
+    ConvertFace(simplified, Simplified, out);
+    ASSERT_EQ(simplified.size(), input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+      const char16_t u = input[i];
+      if (!Represents(u, 936) || (unicode && IsStandInUnit(u))) {
+        EXPECT_EQ(traditional[i], u) << "at " << i;
+      } else if (IsStandInUnit(u)) {
+        EXPECT_NE(traditional[i], u) << "at " << i;
+        ++standIns;
+      }
+      if (!Represents(u, 950)) {
+        EXPECT_EQ(simplified[i], Represents(u, 936) || unicode ? u : u'?') << "at " << i;
+      }
+    }
+  }
+  EXPECT_GT(standIns, 0);
 }
 
 // The text in pieces (read from its UTF-16LE bytes) converts as the whole
@@ -179,22 +232,24 @@ TEST(ConvertFacePieces, AgreesWithTheWholeText) {
   LoadCodeTables();
   fixtures::LoadTinyPhraseSets();
   std::mt19937 rng(1561);
-  const std::u16string words[] = {u"们们", u"头发", u"國發",   u"?",      u"\x1F",
-                                  HANGUL,  EXT_B,   u"\x25A1", u"\x2027", u"a"};
+  const std::u16string words[] = {u"们们", u"头发",   u"國發",   u"?", u"\x1F", HANGUL,
+                                  EXT_B,   u"\x25A1", u"\x2027", u"a", u"〇钅"};
   std::u16string input;
   while (input.size() < 3 * kPieceUnits) {
     input += rng() % 2 ? words[rng() % std::size(words)]
                        : std::u16string(1, static_cast<char16_t>(0x4E00 + rng() % 0x5200));
   }
   const std::string bytes(reinterpret_cast<const char*>(input.data()), 2 * input.size());
-  for (Face face : {Traditional, Simplified}) {
+  for (const auto& [face, out] : {std::pair{Traditional, GBK}, std::pair{Traditional, UTF8},
+                                  std::pair{Simplified, GBK}, std::pair{Simplified, UTF8}}) {
+    SCOPED_TRACE(CodeNames[out]);
     std::u16string expected = input;
-    ConvertFace(expected, face);
+    ConvertFace(expected, face, out);
     PieceDecoder decoder(bytes, ULE);
     bool released = false;
     std::u16string result;
     ASSERT_TRUE(ConvertFacePieces(
-        decoder, face, [&] { released = true; },
+        decoder, face, out, [&] { released = true; },
         [&](std::span<char16_t> piece) {
           EXPECT_TRUE(released);
           result.append(piece.data(), piece.size());
@@ -216,13 +271,13 @@ TEST(ConvertFacePieces, RefusesTablesWhoseRoundTripIsNotOneUnit) {
   PieceDecoder decoder(bytes, ULE);
   int calls = 0;
   EXPECT_FALSE(ConvertFacePieces(
-      decoder, Traditional, [&] { ++calls; }, [&](std::span<char16_t>) { ++calls; }));
+      decoder, Traditional, UTF8, [&] { ++calls; }, [&](std::span<char16_t>) { ++calls; }));
   EXPECT_EQ(calls, 0);
   // Loaded anew, the shipped tables are used in pieces again.
   LoadCodeTables();
   PieceDecoder again(bytes, ULE);
   EXPECT_TRUE(ConvertFacePieces(
-      again, Traditional, [] {}, [](std::span<char16_t>) {}));
+      again, Traditional, UTF8, [] {}, [](std::span<char16_t>) {}));
 }
 
 }  // namespace

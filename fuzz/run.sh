@@ -3,10 +3,15 @@
 #   fuzz/run.sh BUILD_DIR SECONDS [JOBS]
 # New inputs go to BUILD_DIR/corpus/<target>; the committed seeds in
 # fuzz/corpus/<target> are read but never written. Exits 1 if a target fails.
+# Inputs grow up to FUZZ_MAX_LEN bytes (default 1 MB), so that work growing
+# faster than the input shows up as a run over FUZZ_TIMEOUT seconds (default
+# 20), which counts as a failure.
 set -u
 build="$1"
 seconds="$2"
 jobs="${3:-4}"
+max_len="${FUZZ_MAX_LEN:-1048576}"
+timeout="${FUZZ_TIMEOUT:-20}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 status=0
 running=0
@@ -21,7 +26,7 @@ for exe in "$build"/fuzz/fuzz_*; do
   (
     start=$(date +%s)
     cd "$build/fuzz-logs" &&
-    "$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+    "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" -rss_limit_mb=4096 -print_final_stats=1 \
       "$build/corpus/$target" $seeds > "$name.log" 2>&1
     rc=$?
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$name.log" | grep -o '[0-9]*$')

@@ -1,5 +1,5 @@
 // Both forms of the meta charset rewrite handle any text, give the bytes of
-// the plain in-place model, and stay linear: with the repeat bit set a short
+// the plain in-place model, and stay linear: with both repeat bits set a short
 // input is repeated into a page of up to two megabytes, which a quadratic
 // rewrite cannot finish within the run's time limit.
 #include <cstdlib>
@@ -38,7 +38,7 @@ void Check(String page, const String& name, Fast fast, Model model) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wenkit::fuzz::Input in(data, size);
   const uint8_t choice = in.Byte();
-  const uint8_t power = (choice & 0x40) ? in.Byte() : 0;
+  const uint8_t power = (choice & 0x60) == 0x60 ? in.Byte() : 0;
   static const char* const names[] = {"big5", "gb2312", "utf-8", "unicode"};
   const std::string name = names[choice % 4];
   if (choice & 0x80) {

@@ -40,41 +40,39 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The file's text split into lines; each line keeps its own ending so that a
-// rewrite reproduces every untouched line exactly.
+// One line of the settings text: its body without the line ending, the
+// ending ("\r\n", "\n", or "" for a last line without one), and where the
+// next line starts.
+struct IniLine {
+  std::string_view body;
+  std::string_view ending;
+  size_t next;
+};
+
+IniLine LineAt(std::string_view text, size_t at) {
+  const size_t lf = text.find('\n', at);
+  if (lf == std::string_view::npos) return {text.substr(at), {}, text.size()};
+  const size_t bodyEnd = (lf > at && text[lf - 1] == '\r') ? lf - 1 : lf;
+  return {text.substr(at, bodyEnd - at), text.substr(bodyEnd, lf + 1 - bodyEnd), lf + 1};
+}
+
+// The file's text, read through line by line where it lies, so that a read
+// costs little more memory than the file's size and a rewrite reproduces every
+// untouched byte. A UTF-8 mark at the start, as editors often write one, is
+// no part of the first line and stays in place when the file is rewritten.
 struct IniText {
-  struct Line {
-    std::string_view body;    // without its line ending
-    std::string_view ending;  // "\r\n", "\n" or "" (a last line without one)
-  };
+  static constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 
   std::string text;
   bool readable = true;  // false: the file exists but could not be read
   bool writable = true;  // false: the file is read-only
-  std::vector<Line> lines;
-  std::string newLine = "\n";  // the style of the file's first line ending
 
-  void Split() {
-    std::string_view rest = text;
-    bool styleSeen = false;
-    while (!rest.empty()) {
-      size_t lf = rest.find('\n');
-      Line line;
-      if (lf == std::string_view::npos) {
-        line.body = rest;
-        rest = {};
-      } else {
-        size_t bodyEnd = (lf > 0 && rest[lf - 1] == '\r') ? lf - 1 : lf;
-        line.body = rest.substr(0, bodyEnd);
-        line.ending = rest.substr(bodyEnd, lf + 1 - bodyEnd);
-        rest.remove_prefix(lf + 1);
-        if (!styleSeen) {
-          newLine = std::string(line.ending);
-          styleSeen = true;
-        }
-      }
-      lines.push_back(line);
-    }
+  size_t FirstLine() const { return text.starts_with(Utf8Mark) ? Utf8Mark.size() : 0; }
+
+  // The style of the file's first line ending.
+  std::string NewLine() const {
+    const size_t lf = text.find('\n');
+    return (lf != std::string::npos && lf > 0 && text[lf - 1] == '\r') ? "\r\n" : "\n";
   }
 
   static std::optional<std::string_view> SectionName(std::string_view body) {
@@ -92,27 +90,42 @@ struct IniText {
     return body.find('=');
   }
 
-  // The lines [first, last) of the first section named so, or nullopt.
+  // The byte range [first, last) of the lines of the first section named so
+  // (the lines below its header), or nullopt.
   std::optional<std::pair<size_t, size_t>> FindSection(std::string_view section) const {
-    for (size_t i = 0; i < lines.size(); ++i) {
-      auto name = SectionName(lines[i].body);
+    for (size_t at = FirstLine(); at < text.size();) {
+      const IniLine line = LineAt(text, at);
+      at = line.next;
+      auto name = SectionName(line.body);
       if (!name || !SameName(*name, section)) continue;
-      size_t end = i + 1;
-      while (end < lines.size() && !SectionName(lines[end].body)) ++end;
-      return std::make_pair(i + 1, end);
+      size_t end = at;
+      while (end < text.size() && !SectionName(LineAt(text, end).body))
+        end = LineAt(text, end).next;
+      return std::make_pair(at, end);
     }
     return std::nullopt;
   }
 
-  // The index of the key's first line in [first, last), or npos.
+  // Where the key's first line in the range starts, or npos.
   size_t FindKey(std::pair<size_t, size_t> range, std::string_view key) const {
-    for (size_t i = range.first; i < range.second; ++i) {
-      size_t eq = EqualsOf(lines[i].body);
-      if (eq != std::string_view::npos && SameName(Trim(lines[i].body.substr(0, eq)), key)) {
-        return i;
-      }
+    for (size_t at = range.first; at < range.second;) {
+      const IniLine line = LineAt(text, at);
+      size_t eq = EqualsOf(line.body);
+      if (eq != std::string_view::npos && SameName(Trim(line.body.substr(0, eq)), key)) return at;
+      at = line.next;
     }
     return std::string_view::npos;
+  }
+
+  // Just past the range's last line that is not blank, or its start.
+  size_t AfterLastFilledLine(std::pair<size_t, size_t> range) const {
+    size_t after = range.first;
+    for (size_t at = range.first; at < range.second;) {
+      const IniLine line = LineAt(text, at);
+      at = line.next;
+      if (!Trim(line.body).empty()) after = at;
+    }
+    return after;
   }
 };
 
@@ -155,7 +168,6 @@ IniText Load(const std::string& path) {
       return ini;
     }
   }
-  ini.Split();
   return ini;
 }
 
@@ -204,7 +216,7 @@ std::optional<std::string> IniFile::FindValue(const std::string& section,
   if (!range) return std::nullopt;
   size_t at = ini.FindKey(*range, key);
   if (at == std::string_view::npos) return std::nullopt;
-  std::string_view body = ini.lines[at].body;
+  std::string_view body = LineAt(ini.text, at).body;
   std::string_view value = Trim(body.substr(IniText::EqualsOf(body) + 1));
   return std::string(value.substr(0, MaxValueLength));
 }
@@ -245,41 +257,36 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
 
   // The new text is the old one with one line replaced or inserted; every
   // other byte is copied as it was.
+  const std::string_view text = ini.text;
+  const std::string newLine = ini.NewLine();
   std::string out;
-  out.reserve(ini.text.size() + section.size() + key.size() + value.size() + 8);
-  auto copyLines = [&](size_t first, size_t last) {
-    for (size_t i = first; i < last; ++i) {
-      out.append(ini.lines[i].body);
-      out.append(ini.lines[i].ending);
-    }
-  };
+  out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
   // A new line may follow a last line that had no ending of its own.
   auto endLine = [&] {
-    if (!out.empty() && out.back() != '\n') out += ini.newLine;
+    if (out.size() > ini.FirstLine() && out.back() != '\n') out += newLine;
   };
   const std::string keyLine = key + "=" + value;
 
   auto range = ini.FindSection(section);
   if (!range) {
-    copyLines(0, ini.lines.size());
+    out.append(text);
     endLine();
-    out += "[" + section + "]" + ini.newLine + keyLine + ini.newLine;
+    out += "[" + section + "]" + newLine + keyLine + newLine;
   } else if (size_t at = ini.FindKey(*range, key); at != std::string_view::npos) {
-    copyLines(0, at);
-    std::string_view body = ini.lines[at].body;
-    out.append(body.substr(0, IniText::EqualsOf(body) + 1));
+    const IniLine line = LineAt(text, at);
+    out.append(text.substr(0, at));
+    out.append(line.body.substr(0, IniText::EqualsOf(line.body) + 1));
     out += value;
-    out.append(ini.lines[at].ending);
-    copyLines(at + 1, ini.lines.size());
+    out.append(line.ending);
+    out.append(text.substr(line.next));
   } else {
     // After the section's last line that is not blank, so that blank lines
     // separating it from the next section stay where they are.
-    size_t insertAt = range->second;
-    while (insertAt > range->first && Trim(ini.lines[insertAt - 1].body).empty()) --insertAt;
-    copyLines(0, insertAt);
+    const size_t insertAt = ini.AfterLastFilledLine(*range);
+    out.append(text.substr(0, insertAt));
     endLine();
-    out += keyLine + ini.newLine;
-    copyLines(insertAt, ini.lines.size());
+    out += keyLine + newLine;
+    out.append(text.substr(insertAt));
   }
 
   try {

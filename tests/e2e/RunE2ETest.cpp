@@ -252,6 +252,19 @@ TEST_F(RunE2E, SettingsInOtherCaseAndEmptyIgnoreAreRespected) {
                                 "HtmlType=*.htm*,*.shtm*,*.asp,*.apsx,*.php*,*.pl,*.cgi,*.js"}));
 }
 
+TEST_F(RunE2E, SettingsFileStartingWithAUtf8MarkKeepsItsSection) {
+  // As many editors save it: the mark, then the section with a setting.
+  WriteFile(box_ / "a.txt", kGbkText);
+  WriteFile(Ini(), "\xEF\xBB\xBF[Data]\r\nAddBOMtoUTF8=0\r\n");
+  ASSERT_EQ(Run({"/o:UTF8", "a.txt"}).exitCode, 0);
+  EXPECT_EQ(ReadFile(box_ / "a.txt"), kUtf8Text);
+  EXPECT_EQ(ReadFile(Ini()),
+            "\xEF\xBB\xBF[Data]\r\nAddBOMtoUTF8=0\r\nFixHtmlCharset=1\r\n"
+            "Ignore=*.exe,*.dll,*.com,*.sys,*.vxd,*.drv,*.zip,*.rar,*.xl?,*.bmp,*.gif,*.jpg,"
+            "*.hlp,*.chm,*.pdf,*.au,*.mid,*.wav,*.mp3,*.class,*.swf\r\n"
+            "HtmlType=*.htm*,*.shtm*,*.asp,*.apsx,*.php*,*.pl,*.cgi,*.js\r\n");
+}
+
 TEST_F(RunE2E, MalformedMasksEndTheRunWithTheErrorReport) {
   struct Case {
     const char* settings;

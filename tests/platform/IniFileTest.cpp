@@ -146,6 +146,12 @@ TEST_F(IniFileTest, WriteChangesOneLineAndKeepsTheRest) {
        "[Other]\r\nX=1\r\n[Data]\r\nA=1\r\n"},
       {"missing file is created", nullptr, "Data", "Agegbfix", "123", "[Data]\nAgegbfix=123\n"},
       {"empty file gets the section", "", "Data", "A", "", "[Data]\nA=\n"},
+      {"a UTF-8 mark stays before the section", "\xEF\xBB\xBF[Data]\nA=1\n", "Data", "A", "2",
+       "\xEF\xBB\xBF[Data]\nA=2\n"},
+      {"a key added below a section after a mark", "\xEF\xBB\xBF[Data]\r\nA=1", "Data", "B", "2",
+       "\xEF\xBB\xBF[Data]\r\nA=1\r\nB=2\r\n"},
+      {"a file of just a mark", "\xEF\xBB\xBF", "Data", "A", "1", "\xEF\xBB\xBF[Data]\nA=1\n"},
+
   };
   for (const auto& c : cases) {
     std::string path = dir / "rewrite.ini";

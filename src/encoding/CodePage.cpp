@@ -257,7 +257,7 @@ class FormWriter {
  public:
   FormWriter(uint8_t* out, const uint16_t* decode, const uint32_t* forms)
       : out_(out), decode_(decode), forms_(forms), asciiAsItIs_(true) {
-    for (uint32_t u = 1; u < 0x80; ++u) asciiAsItIs_ = asciiAsItIs_ && forms[u] == (u | 1u << 24);
+    for (uint32_t u = 0; u < 0x80; ++u) asciiAsItIs_ = asciiAsItIs_ && forms[u] == (u | 1u << 24);
   }
   uint8_t* Out() const { return out_; }
 
@@ -270,8 +270,7 @@ class FormWriter {
   }
 
   void Ascii(const uint8_t* p) {
-    // U+0000 is the one ASCII unit whose form may be longer.
-    if (asciiAsItIs_ && std::memchr(p, 0, kBlock) == nullptr) {
+    if (asciiAsItIs_) {
       std::memcpy(out_, p, kBlock);
       out_ += kBlock;
     } else {

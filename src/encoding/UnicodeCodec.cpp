@@ -62,8 +62,7 @@ struct FourUnits {
       for (size_t k = 0; k < kUnits; ++k) WriteThreeBytes(p[k], out + 3 * k);
       return 3 * kUnits;
     }
-    // U+0000 is left out since it takes three bytes.
-    if ((w & 0xFF80FF80FF80FF80ull) == 0 && !HasZeroLane16(w)) {
+    if ((w & 0xFF80FF80FF80FF80ull) == 0) {
       for (size_t k = 0; k < kUnits; ++k) out[k] = static_cast<uint8_t>(p[k]);
       return kUnits;
     }
@@ -108,7 +107,7 @@ __m128i ThreeByteWords(__m128i x) {
 }
 
 // x86-64 with SSSE3 (nearly every one since 2011): eight units when each
-// takes one byte (U+0001..U+007F) or three (U+0800..U+FFFF but surrogates),
+// takes one byte (U+0000..U+007F) or three (U+0800..U+FFFF but surrogates),
 // Chinese text with its punctuation, line ends and bits of ASCII. Each unit
 // gets its word in a 32-bit lane; a shuffle then packs each four units'
 // bytes, with no branch on which of them are ASCII.
@@ -133,9 +132,8 @@ struct EightUnits {
     const __m128i notThree =
         _mm_or_si128(_mm_cmpeq_epi16(top, zero),
                      _mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800))));
-    const __m128i ascii = _mm_andnot_si128(
-        _mm_cmpeq_epi16(units, zero),
-        _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero));
+    const __m128i ascii =
+        _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
     if (_mm_movemask_epi8(_mm_andnot_si128(ascii, notThree)) != 0) return 0;
     const int asciiUnits = _mm_movemask_epi8(_mm_packs_epi16(ascii, ascii)) & 0xFF;
     if (asciiUnits == 0xFF) {  // runs of markup or Latin text
@@ -257,7 +255,7 @@ template <class Block>
       }
     }
     const char16_t u = *p++;
-    if (u >= 0x01 && u <= 0x7F) {
+    if (u <= 0x7F) {
       *out++ = static_cast<uint8_t>(u);
     } else if (u >= 0x80 && u <= 0x7FF) {
       out[0] = static_cast<uint8_t>(0xC0 | ((u >> 6) & 0x1F));
@@ -271,7 +269,7 @@ template <class Block>
       out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
       out += 4;
     } else {
-      WriteThreeBytes(u, out);  // U+0000 and lone surrogates too
+      WriteThreeBytes(u, out);  // lone surrogates too
       out += 3;
     }
   }

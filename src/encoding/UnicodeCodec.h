@@ -21,8 +21,9 @@ size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out);
 // ends, are left over. Returns the units written; consumed gets the bytes used.
 size_t Utf8DecodePiece(const uint8_t* bytes, size_t count, char16_t* out, size_t& consumed);
 // Encodes sizeInBytes / 2 units into out (room for 3 bytes per unit); returns
-// the number of bytes written. U+0000 and lone surrogates take three bytes; a
-// surrogate pair takes four.
+// the number of bytes written. U+0000 is the byte 00 (and reads back from 00,
+// from C0 80 and from E0 80 80, as files written before have it); a lone
+// surrogate takes three bytes and a surrogate pair four.
 size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out);
 void SwapUtf16(std::u16string& text);
 // Decodes a whole ULE, UBE or UTF8 stream, dropping its own mark; position 0

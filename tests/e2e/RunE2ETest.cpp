@@ -48,6 +48,47 @@ TEST_F(RunE2E, InPlaceConversionReportsAndFinishes) {
   EXPECT_EQ(DirectoryNames(box_.WorkDir()), (std::set<std::string>{"a.txt"}));
 }
 
+TEST_F(RunE2E, NulCharactersAreTheByte00InUtf8) {
+  // Every way into UTF-8 writes U+0000 as 00; the three-byte form that files
+  // written before may hold, and the two-byte one, still read as U+0000.
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string in;
+    std::string out;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"GBK in one pass",
+       {"/i:GBK", "/o:UTF8"},
+       kGbkText + nul + nul + "a" + nul + kGbkText,
+       kUtf8Bom + kUtf8Text + nul + nul + "a" + nul + kUtf8Text},
+      {"a long run from Big5",
+       {"/i:BIG5", "/o:UTF8"},
+       std::string(300, '\0'),
+       kUtf8Bom + std::string(300, '\0')},
+      {"UTF-16",
+       {"/i:ULE", "/o:UTF8"},
+       std::string("\x2D\x4E\0\0\x87\x65\0\0", 8),
+       kUtf8Bom + "\xE4\xB8\xAD" + nul + "\xE6\x96\x87" + nul},
+      {"old forms read back",
+       {"/i:UTF8", "/o:ULE"},
+       "a\xE0\x80\x80"
+       "b\xC0\x80",
+       std::string("\xFF\xFE"
+                   "a\0\0\0b\0\0\0",
+                   10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(box_ / "a.txt", c.in);
+    std::vector<std::string> args = c.args;
+    args.push_back("a.txt");
+    ASSERT_EQ(Run(args).exitCode, 0);
+    EXPECT_EQ(ReadFile(box_ / "a.txt"), c.out);
+  }
+}
+
 TEST_F(RunE2E, QuotedNamesAndFilesOutsideTheCurrentDirectory) {
   fs::create_directory(box_ / "sub");
   WriteFile(box_ / "sub/a.txt", kGbkText);

@@ -88,7 +88,7 @@ TEST(Utf8Encode, WritesUnitsAndSurrogatePairs) {
   } cases[] = {
       {"empty", u"", ""},
       {"ascii", u"Az", "Az"},
-      {"U+0000", Units({0}), Bytes({0xE0, 0x80, 0x80})},
+      {"U+0000", Units({0}), Bytes({0x00})},
       {"U+0080", Units({0x80}), Bytes({0xC2, 0x80})},
       {"U+07FF", Units({0x7FF}), Bytes({0xDF, 0xBF})},
       {"U+0800", Units({0x800}), Bytes({0xE0, 0xA0, 0x80})},
@@ -102,7 +102,11 @@ TEST(Utf8Encode, WritesUnitsAndSurrogatePairs) {
       {"two highs, then a low", Units({0xD800, 0xD840, 0xDC00}),
        Bytes({0xED, 0xA0, 0x80, 0xF0, 0xA0, 0x80, 0x80})},
       {"U+0000 inside ascii", Units({'a', 'b', 'c', 0, 'd', 'e', 'f', 'g'}),
-       Bytes({'a', 'b', 'c', 0xE0, 0x80, 0x80, 'd', 'e', 'f', 'g'})},
+       Bytes({'a', 'b', 'c', 0x00, 'd', 'e', 'f', 'g'})},
+      {"U+0000 among ideographs", Units({0x4E2D, 0, 0x6587, 0, 0, 0x4E2D, 'a', 0, 0x6587}),
+       Bytes({0xE4, 0xB8, 0xAD, 0x00, 0xE6, 0x96, 0x87, 0x00, 0x00, 0xE4, 0xB8, 0xAD, 'a', 0x00,
+              0xE6, 0x96, 0x87})},
+      {"a run of U+0000", std::u16string(20, u'\0'), std::string(20, '\0')},
   };
   for (const auto& c : cases) EXPECT_EQ(Encode(c.units), c.bytes) << c.what;
 }
@@ -230,7 +234,7 @@ std::string EncodeOneByOne(std::u16string_view text) {
       put(0x80 | (cp >> 12 & 0x3F));
       put(0x80 | (cp >> 6 & 0x3F));
       put(0x80 | (cp & 0x3F));
-    } else if (u >= 0x01 && u <= 0x7F) {
+    } else if (u <= 0x7F) {
       put(u);
     } else if (u >= 0x80 && u <= 0x7FF) {
       put(0xC0 | u >> 6);

@@ -216,5 +216,33 @@ TEST_F(PipesE2E, Utf16WithoutAMarkConvertsInPlace) {
   }
 }
 
+// Files without the NUL bytes of UTF-16, or whose NULs are not those of text,
+// are detected as they always were: each converts as with the code named.
+TEST_F(PipesE2E, FilesThatAreNotPlainlyUtf16KeepTheirDetection) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* codeIn;
+  };
+  const std::vector<Case> cases = {
+      {"gbk", kGbkText + "\r\n" + kGbkText + "\n", "/i:GBK"},
+      {"big5", kBig5Text + "\n" + kBig5Text + "\n", "/i:BIG5"},
+      {"utf-8", kUtf8Text + "\n", "/i:UTF8"},
+      // No NUL: the statistics read these pairs as Big5.
+      {"utf-16 of chinese alone", std::string("\x2D\x4E\x87\x65", 4), "/i:BIG5"},
+      {"binary",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0\xC4\xE3",
+                   22),
+       "/i:GBK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(box_ / "f.bin", c.bytes);
+    EXPECT_EQ(FileOutput("/o:UTF8", "f.bin"),
+              FileOutput(std::string(c.codeIn) + " /o:UTF8", "f.bin"));
+  }
+}
+
 }  // namespace
 }  // namespace wenkit::test

@@ -7,11 +7,13 @@
 # several-hosts recipe of the README pointed at this machine (--sshlogin :).
 # Usage: tests/parallel/run.sh [build-dir]   (needs GNU parallel: Debian package parallel)
 #   FILES=n   how many files the tree holds (default 2000)
+#   JOBS=n    runs at once (default: one per core)
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 files=${FILES:-2000}
+jobs=${JOBS:-100%}
 command -v parallel >/dev/null || { echo "parallel: GNU parallel is missing (apt-get install parallel)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -61,8 +63,8 @@ same() {
   fi
 }
 
-parallel --halt now,fail=1 "$wenkit" /q /o:UTF8 /f:T {} par/{} :::: list &&
-  parallel --halt now,fail=1 "$wenkit" /q /o:GBK {} par/{}.gbk :::: list ||
+parallel --jobs "$jobs" --halt now,fail=1 "$wenkit" /q /o:UTF8 /f:T {} par/{} :::: list &&
+  parallel --jobs "$jobs" --halt now,fail=1 "$wenkit" /q /o:GBK {} par/{}.gbk :::: list ||
   fail "a parallel run failed"
 same par "one run per file on every core"
 
@@ -71,8 +73,8 @@ same par "one run per file on every core"
 # a shell redirection needs them.
 grep -v '\.htm$' list >texts
 find tree -type d | sed 's|^|pipe/|' | xargs mkdir -p
-parallel --halt now,fail=1 "$wenkit /q /o:UTF8 /f:T - < {} > pipe/{}" :::: texts &&
-  parallel --halt now,fail=1 "$wenkit /q /o:GBK - < {} > pipe/{}.gbk" :::: texts ||
+parallel --jobs "$jobs" --halt now,fail=1 "$wenkit /q /o:UTF8 /f:T - < {} > pipe/{}" :::: texts &&
+  parallel --jobs "$jobs" --halt now,fail=1 "$wenkit /q /o:GBK - < {} > pipe/{}.gbk" :::: texts ||
   fail "a parallel run of the filter mode failed"
 mismatches=0
 while read -r f; do
@@ -86,7 +88,7 @@ fi
 
 # The several-hosts recipe, with this machine as the only host.
 head -100 list >few
-parallel --sshlogin : --transferfile {} --return {}.utf8 --cleanup \
+parallel --jobs "$jobs" --sshlogin : --transferfile {} --return {}.utf8 --cleanup \
   "$wenkit" /q /o:UTF8 /f:T {} {}.utf8 :::: few || fail "the --sshlogin recipe failed"
 mismatches=0
 while read -r f; do

@@ -206,6 +206,10 @@ struct Counts {
 // written when both the word and the commonest word that can follow it so
 // have at least this weight in essay.txt.
 constexpr long kRunningPastWeight = 1000;
+// A numeral binds to the measure word after it (三千里 is 三 + 千里, not
+// 三千 + 里), so a word is not guarded against a correction that begins
+// at a numeral.
+constexpr char16_t kNumerals[] = u"〇一二三四五六七八九十百千万两几数";
 
 // Character boundaries of a key in its code page.
 std::vector<size_t> CharacterEnds(const std::string& key) {
@@ -253,6 +257,14 @@ std::string SetLines(const SetRecipe& recipe, const std::vector<Source>& sources
     }
     return memo->second;
   };
+  std::set<std::string> numerals;
+  for (const char16_t* n = kNumerals; *n != 0; ++n) {
+    std::string key;
+    if (PassKey(recipe, std::u16string(1, *n), key)) numerals.insert(key);
+  }
+  const auto beginsWithNumeral = [&](const std::string& text) {
+    return numerals.count(text.substr(0, static_cast<unsigned char>(text[0]) >= 0x81 ? 2 : 1)) != 0;
+  };
   std::map<std::string, std::string> written = corrections;
   counts.corrections = corrections.size();
   for (const auto& [key, replacement] : agreeing) {
@@ -271,6 +283,7 @@ std::string SetLines(const SetRecipe& recipe, const std::vector<Source>& sources
       }
       if (start == 0) continue;
       const std::string rest = key.substr(from);
+      if (beginsWithNumeral(rest)) continue;
       for (auto c = corrections.upper_bound(rest);
            c != corrections.end() && c->first.compare(0, rest.size(), rest) == 0; ++c) {
         following = std::max(following, followerWeight(c->first.substr(rest.size())));

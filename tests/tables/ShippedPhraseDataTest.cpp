@@ -146,6 +146,9 @@ TEST_F(ShippedPhraseData, TablesThenPhrasesGiveTheRightCharacters) {
       {GbkToBig5, u"经理发现", u"經理發現"},
       {GbkToBig5, u"胚胎发育", u"胚胎發育"},
       {GbkToBig5, u"已经理发了", u"已經理髮了"},
+      // ... but a numeral goes with the measure word after it.
+      {GbkToBig5, u"三千里路", u"三千里路"},
+      {GbkToBig5, u"四十里外", u"四十里外"},
   };
   for (const Case& c : cases) {
     const bool toBig5 = c.direction == GbkToBig5;

@@ -5,7 +5,7 @@ BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all build demo test test-asan bench bench-micro fuzz install uninstall deb clean
+.PHONY: all build demo test test-asan test-tsan bench bench-micro fuzz install uninstall deb clean
 
 all: build
 
@@ -52,13 +52,21 @@ bench-micro:
 	@set -e; for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) $(BENCH_BUILD) build-asan build-tsan build-fuzz
 
 # Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) of the whole test suite.
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENKIT_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer build of the whole test suite: the threaded conversion and
+# the threads that close replaced files, in the tests and in the program the
+# end-to-end tests run.
+test-tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENKIT_TSAN=ON
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # Every fuzz target for FUZZ_TIME seconds (libFuzzer, clang).
 FUZZ_TIME ?= 600

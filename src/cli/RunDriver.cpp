@@ -64,7 +64,8 @@ ConvertOptions ConvertOptionsFor(const CommandLine& cmd, bool html) {
                         .FixHtmlCharset = html,
                         .DecodeNcr = RunOptions.DecodeNcr,
                         .AddBOMtoUTF8 = RunOptions.AddBOMtoUTF8,
-                        .DataDir = ProgramDir};
+                        .DataDir = ProgramDir,
+                        .Threads = RunOptions.Threads};
 }
 
 // The directory part of a full path without its trailing "/", except for the root.

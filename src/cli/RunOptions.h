@@ -21,6 +21,7 @@ struct RunOptionFlags {
   bool DecodeNcr = false;
   bool FixHtmlCharset = false;
   bool AddBOMtoUTF8 = false;
+  unsigned Threads = 1;  // for one large file: WENKIT_THREADS, else the available cores
 };
 
 // Process-wide: set by the parse and the settings, read everywhere else.

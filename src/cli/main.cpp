@@ -1,8 +1,13 @@
 // The program's entry: start-up checks, the command line, then the run.
+#include <sched.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/CommandLine.h"
@@ -15,6 +20,23 @@
 namespace wenkit {
 namespace {
 
+// WENKIT_THREADS when it is a count from 1 to 1024; otherwise the cores this
+// process may run on.
+unsigned ThreadCount() {
+  if (const char* given = std::getenv("WENKIT_THREADS")) {
+    char* end = nullptr;
+    const unsigned long count = std::strtoul(given, &end, 10);
+    if (end != given && *end == '\0' && count >= 1 && count <= 1024) {
+      return static_cast<unsigned>(count);
+    }
+  }
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 int Run(int argc, char** argv) {
   if (!IsValidCodePage(936)) {
     WriteMessage("Error: Simplified Chinese Support is not installed");
@@ -26,6 +48,7 @@ int Run(int argc, char** argv) {
   }
   ProgramDir = ProgramDirectory();
   RunOptions.DecodeNcr = false;
+  RunOptions.Threads = ThreadCount();
 
   CommandLine cmd;
   if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), cmd)) {

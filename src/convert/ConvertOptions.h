@@ -15,6 +15,7 @@ struct ConvertOptions {
   bool DecodeNcr = false;       // decode numeric character references
   bool AddBOMtoUTF8 = false;    // begin UTF-8 output with its mark
   std::string DataDir = {};     // folder of the phrase data and its index files, ending in "/"
+  unsigned Threads = 1;         // threads a large text may be converted on
 };
 
 }  // namespace wenkit

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "convert/HtmlCharset.h"
+#include "convert/LinePieces.h"
 #include "convert/NumericReferences.h"
 #include "convert/TextPieces.h"
 #include "convert/Typeface.h"
@@ -119,40 +120,66 @@ std::string EncodeOutput(std::u16string& text, const ConvertOptions& options) {
   }
 }
 
+// Units encoded for the output code, a piece at a time, with GBK's stand-in
+// for the hyphenation point.
+class OutputEncoder {
+ public:
+  OutputEncoder(CodeKind codeOut, ByteSink& output)
+      : encoder_(codeOut, output), gbkOutput_(IsGbkOutput(codeOut)) {}
+  void Write(std::span<char16_t> units) {
+    if (gbkOutput_) ReplaceHyphenationPoints(units);
+    encoder_.Write(std::u16string_view(units.data(), units.size()));
+  }
+  void Finish() { encoder_.Finish(); }
+
+ private:
+  PieceEncoder encoder_;
+  bool gbkOutput_;
+};
+
+// Bytes of codeIn, without the face step, to codeOut. A mark at their start
+// is dropped; none is written.
+void Transcode(std::string_view bytes, CodeKind codeIn, CodeKind codeOut, ByteSink& output) {
+  if (codeOut == UTF8 && !IsUnicodeCode(codeIn)) {
+    WriteCodePageAsUtf8(bytes, codeIn, output);
+    return;
+  }
+  PieceDecoder input(bytes, codeIn);
+  OutputEncoder encoder(codeOut, output);
+  for (std::span<char16_t> piece = input.Next(); !piece.empty(); piece = input.Next()) {
+    encoder.Write(piece);
+  }
+  encoder.Finish();
+}
+
 // The general path when the text needs no step that sees all of it at once
 // (meta tags, references, the default Big5 encoding): the text goes from
 // the input to the output a piece at a time, never whole in UTF-16, and the
-// output is handed on as it is made. False, with the stream untouched and
+// output is handed on as it is made; a large text without a face step is
+// converted on options.Threads threads. False, with the stream untouched and
 // nothing written, when the typeface step needs the whole text.
 bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options, ByteSink& output) {
   const CodeKind codeIn = options.CodeIn;
   const CodeKind codeOut = options.CodeOut;
-  const Face face = options.Face;
   const std::string_view mark = MarkOf(options);
-  if (face == Default && codeOut == UTF8 && !IsUnicodeCode(codeIn)) {
+  if (options.Face != Traditional && options.Face != Simplified) {
     output.Append(mark);
-    WriteCodePageAsUtf8(stream.View(), codeIn, output);
+    ConvertLinePieces(
+        stream.View(), codeIn, options.Threads,
+        [&](std::string_view piece, ByteSink& out) { Transcode(piece, codeIn, codeOut, out); },
+        output);
     return true;
   }
   PieceDecoder input(stream.View(), codeIn);
-  PieceEncoder encoder(codeOut, output);
-  const bool gbkOutput = IsGbkOutput(codeOut);
-  auto sink = [&](std::span<char16_t> units) {
-    if (gbkOutput) ReplaceHyphenationPoints(units);
-    encoder.Write(std::u16string_view(units.data(), units.size()));
-  };
-  if (face == Traditional || face == Simplified) {
-    // The step reads all of the input before it gives its first units.
-    auto inputRead = [&] {
-      stream.Clear();
-      output.Append(mark);
-    };
-    if (!ConvertFacePieces(input, face, codeOut, inputRead, sink)) return false;
-  } else {
+  OutputEncoder encoder(codeOut, output);
+  // The step reads all of the input before it gives its first units.
+  auto inputRead = [&] {
+    stream.Clear();
     output.Append(mark);
-    for (std::span<char16_t> piece = input.Next(); !piece.empty(); piece = input.Next()) {
-      sink(piece);
-    }
+  };
+  if (!ConvertFacePieces(input, options.Face, codeOut, inputRead,
+                         [&](std::span<char16_t> units) { encoder.Write(units); })) {
+    return false;
   }
   encoder.Finish();
   return true;

@@ -237,6 +237,42 @@ size_t Utf8DecodePiece(const uint8_t* bytes, size_t count, char16_t* out, size_t
 
 namespace {
 
+// The bytes the decoder takes for the sequence that begins at p, with at
+// least three more bytes after p.
+size_t SequenceLength(const uint8_t* p) {
+  if (p[0] < 0x80) return 1;
+  if (p[0] >= 0xC0 && p[0] <= 0xDF) return 2;
+  if (StartsFourByteSequence(p[0], p[1]) && IsContinuation(p[2]) && IsContinuation(p[3])) return 4;
+  return 3;
+}
+
+}  // namespace
+
+bool Utf8SequenceEndsBefore(const uint8_t* bytes, size_t size, size_t at) {
+  if (at < 7 || size - at < 4) return false;
+  // No sequence is longer than four bytes, so one of the four bytes from
+  // at - 7 on begins one; when the sequences from each of them end at at,
+  // so do the text's own.
+  for (size_t first = at - 7; first < at - 3; ++first) {
+    size_t p = first;
+    size_t last = first;
+    while (p < at) {
+      last = p;
+      p += SequenceLength(bytes + p);
+    }
+    if (p != at) return false;
+    // At the end of a text a four-byte sequence that lacks its last byte is
+    // dropped; within it those three bytes are one unit.
+    if (at - last == 3 && StartsFourByteSequence(bytes[last], bytes[last + 1]) &&
+        IsContinuation(bytes[last + 2])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
 // Encodes units to end in blocks where it can, one unit at a time where not;
 // returns the end of the output. Inlined into each of its builds below.
 template <class Block>

@@ -1,0 +1,163 @@
+#include "convert/LinePieces.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "encoding/UnicodeCodec.h"
+
+namespace wenkit {
+namespace {
+
+// Small enough that the results waiting to be written stay a small part of
+// the input, large enough that a thread works long on each.
+constexpr size_t kMinPieceBytes = size_t{64} << 10;
+constexpr size_t kMaxPieceBytes = size_t{1} << 20;
+
+// Whether a piece may begin with the line feed whose byte 0x0A is at at.
+bool CanBeginPiece(std::string_view bytes, CodeKind code, size_t at) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  switch (code) {
+    case ULE:
+      return at % 2 == 0 && p[at + 1] == 0;
+    case UBE:
+      return at % 2 == 1 && p[at - 1] == 0;
+    case UTF8:
+      return Utf8SequenceEndsBefore(p, bytes.size(), at);
+    default:
+      // A line feed can never be a trail byte, so the code pages read it as a
+      // character of its own, and a lead just before it stands alone, as it
+      // does at the end of a text.
+      return true;
+  }
+}
+
+// The pieces' results, written in order by the calling thread while the
+// pool's threads convert the pieces after them.
+class PiecePool {
+ public:
+  PiecePool(std::string_view bytes, const std::vector<size_t>& starts, unsigned threads,
+            const PieceConversion& convert)
+      : bytes_(bytes), starts_(starts), convert_(convert), results_(threads + 2) {
+    workers_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  }
+
+  ~PiecePool() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    slotFree_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  void WriteAll(ByteSink& out) {
+    for (size_t k = 0; k < starts_.size(); ++k) {
+      Result& result = results_[k % results_.size()];
+      {
+        std::unique_lock lock(mutex_);
+        resultReady_.wait(lock, [&] { return result.ready || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+      }
+      out.Append(result.bytes.Bytes());
+      {
+        std::lock_guard lock(mutex_);
+        result.ready = false;
+        ++written_;
+      }
+      slotFree_.notify_all();
+    }
+  }
+
+ private:
+  struct Result {
+    StringSink bytes;
+    bool ready = false;
+  };
+
+  std::string_view Piece(size_t k) const {
+    const size_t end = k + 1 < starts_.size() ? starts_[k + 1] : bytes_.size();
+    return bytes_.substr(starts_[k], end - starts_[k]);
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      // Piece k's result takes the slot of piece k - slots, once written.
+      slotFree_.wait(lock, [&] {
+        return stop_ || taken_ == starts_.size() || taken_ < written_ + results_.size();
+      });
+      if (stop_ || taken_ == starts_.size()) return;
+      const size_t k = taken_++;
+      Result& result = results_[k % results_.size()];
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        result.bytes.Bytes().clear();
+        convert_(Piece(k), result.bytes);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      result.ready = true;
+      if (failure && !failure_) failure_ = failure;
+      resultReady_.notify_all();
+    }
+  }
+
+  const std::string_view bytes_;
+  const std::vector<size_t>& starts_;
+  const PieceConversion& convert_;
+  std::vector<Result> results_;
+  std::mutex mutex_;
+  std::condition_variable slotFree_, resultReady_;
+  size_t taken_ = 0;
+  size_t written_ = 0;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::thread> workers_;  // last: started once the rest is set up
+};
+
+}  // namespace
+
+std::vector<size_t> LinePieceStarts(std::string_view bytes, CodeKind code, size_t pieceBytes) {
+  std::vector<size_t> starts{0};
+  size_t from = pieceBytes;
+  while (from < bytes.size()) {
+    const void* found = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+    if (found == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(found) - bytes.data());
+    const size_t start = code == UBE ? at - 1 : at;  // the unit's high byte comes first
+    if (start > 0 && CanBeginPiece(bytes, code, at)) {
+      starts.push_back(start);
+      from = at + pieceBytes;
+    } else {
+      from = at + 1;
+    }
+  }
+  return starts;
+}
+
+void ConvertLinePieces(std::string_view bytes, CodeKind code, unsigned threads,
+                       const PieceConversion& convert, ByteSink& out) {
+  if (threads <= 1 || bytes.size() < kThreadedMinBytes) {
+    convert(bytes, out);
+    return;
+  }
+  const size_t pieceBytes =
+      std::clamp(bytes.size() / (16 * size_t{threads}), kMinPieceBytes, kMaxPieceBytes);
+  const std::vector<size_t> starts = LinePieceStarts(bytes, code, pieceBytes);
+  if (starts.size() == 1) {
+    convert(bytes, out);
+    return;
+  }
+  PiecePool pool(bytes, starts, std::min<size_t>(threads, starts.size()), convert);
+  pool.WriteAll(out);
+}
+
+}  // namespace wenkit

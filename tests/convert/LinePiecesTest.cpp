@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/LinePieces.h"
+#include "convert/Pipeline.h"
+#include "encoding/constant.h"
+
+namespace wenkit {
+namespace {
+
+void AppendUnit(std::string& bytes, CodeKind code, char16_t unit) {
+  const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+  bytes += code == UBE ? std::string{hi, lo} : std::string{lo, hi};
+}
+
+// Text whose line feeds sit where a careless cut would change the result:
+// right after a lead byte, inside UTF-8 sequences of every length, after a
+// high surrogate, before a byte-order mark; the text may begin with a mark.
+std::string AwkwardText(std::mt19937& rng, CodeKind code, size_t size) {
+  std::string bytes;
+  if (code == ULE || code == UBE) {
+    if (rng() % 2) AppendUnit(bytes, code, 0xFEFF);
+    // 0x0A41 and 0x4E00 put the byte pair of a line feed across two units.
+    const char16_t units[] = {u'\n',  u'\n',  u'a',   u'\r',  0x2027, 0xD840,
+                              0xDC00, 0xFEFF, 0x4E00, 0x0A41, 0x0A00};
+    while (bytes.size() < size) {
+      const char16_t u = rng() % 3 ? units[rng() % std::size(units)]
+                                   : static_cast<char16_t>(0x4E00 + rng() % 0x5000);
+      AppendUnit(bytes, code, u);
+    }
+    if (rng() % 2) bytes.push_back('\x41');  // an odd last byte
+    return bytes;
+  }
+  if (code == UTF8) {
+    if (rng() % 2) bytes += "\xEF\xBB\xBF";
+    const char* pieces[] = {"\n",
+                            "\n\xEF\xBB\xBF",
+                            "a\n",
+                            "\xE4\n",
+                            "\xE4\xB8\n",
+                            "\xE4\xB8\xAD",
+                            "\xF0\x90\x80\n",
+                            "\xF0\xA0\x80\x80",
+                            "\xC3\n",
+                            "\xC3\xA9",
+                            "\x80\n",
+                            "\xBF\xE4\n",
+                            "\xFF\n",
+                            "\xE2\x80\xA7"};
+    while (bytes.size() < size) {
+      if (rng() % 4 == 0) {
+        bytes.push_back(static_cast<char>(rng() % 256));
+      } else {
+        bytes += pieces[rng() % std::size(pieces)];
+      }
+    }
+    return bytes;
+  }
+  // GBK and Big5: leads before line feeds, pairs, bytes that are no trail.
+  const char* pieces[] = {"\n",  "\x81\n",   "\xB0\xA1\x81\n", "\xB0\xA1",  "\xA4\x40",
+                          "a\n", "\xFE\n\n", "\x80\xFF\n",     "\xA1\x7F\n"};
+  while (bytes.size() < size) {
+    if (rng() % 4 == 0) {
+      bytes.push_back(static_cast<char>(rng() % 256));
+    } else {
+      bytes += pieces[rng() % std::size(pieces)];
+    }
+  }
+  return bytes;
+}
+
+std::string Converted(std::string_view bytes, const ConvertOptions& options) {
+  MemoryStream stream;
+  stream.Assign(std::string(bytes));
+  ConvertStream(stream, options);
+  return std::string(stream.View());
+}
+
+// Where two results first differ, or npos: a failure names the offset
+// instead of printing texts of megabytes.
+size_t FirstDifference(std::string_view a, std::string_view b) {
+  const auto [pa, pb] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return pa == a.end() && pb == b.end() ? std::string_view::npos
+                                        : static_cast<size_t>(pa - a.begin());
+}
+
+struct CodePair {
+  CodeKind in, out;
+};
+
+// Every input code, to each output code on the transcoding path.
+const CodePair kTranscodings[] = {
+    {GBK, UTF8}, {GBK, ULE},  {GBK, UBE},  {BIG5, UTF8}, {BIG5, ULE}, {BIG5, GBK},
+    {UTF8, GBK}, {UTF8, ULE}, {UTF8, UBE}, {ULE, UTF8},  {ULE, GBK},  {ULE, UBE},
+    {UBE, UTF8}, {UBE, ULE},  {UBE, GBK},  {GBK, GBK},
+};
+
+std::string Name(CodeKind code) { return std::string(CodeNames[code]); }
+
+// Each piece converted on its own gives exactly its part of the whole
+// text's result, wherever the cuts fall; a piece after the first begins with
+// a line feed.
+TEST(LinePieces, PiecesConvertOnTheirOwnToTheirPartOfTheWhole) {
+  std::mt19937 rng(1729);
+  for (const CodePair pair : kTranscodings) {
+    for (const size_t pieceBytes : {size_t{1}, size_t{7}, size_t{300}}) {
+      SCOPED_TRACE(Name(pair.in) + " to " + Name(pair.out) + ", pieces of " +
+                   std::to_string(pieceBytes));
+      const std::string text = AwkwardText(rng, pair.in, 20000);
+      const ConvertOptions options{.CodeIn = pair.in, .CodeOut = pair.out};
+      const std::vector<size_t> starts = LinePieceStarts(text, pair.in, pieceBytes);
+      // A mark is written once, before the first piece.
+      const size_t markSize = pair.out == ULE || pair.out == UBE ? 2 : 0;
+      ASSERT_GT(starts.size(), 40u);
+      std::string joined;
+      for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        if (k > 0) {
+          ASSERT_LT(starts[k - 1], starts[k]);
+          const std::string_view lineFeed = pair.in == ULE   ? std::string_view("\n\0", 2)
+                                            : pair.in == UBE ? std::string_view("\0\n", 2)
+                                                             : "\n";
+          ASSERT_EQ(text.substr(starts[k], lineFeed.size()), lineFeed) << "at " << starts[k];
+        }
+        const std::string piece = Converted(text.substr(starts[k], end - starts[k]), options);
+        joined += k == 0 ? piece : piece.substr(markSize);
+      }
+      EXPECT_EQ(FirstDifference(joined, Converted(text, options)), std::string_view::npos);
+    }
+  }
+}
+
+// Large texts on several threads give the single-threaded bytes, with the
+// mark, the HTML flag and the references option as well.
+TEST(LinePieces, ThreadedConversionEqualsSingleThreaded) {
+  std::mt19937 rng(31);
+  struct Case {
+    CodePair pair;
+    bool html, ncr, utf8Mark;
+  };
+  const Case cases[] = {
+      {{GBK, UTF8}, false, false, false}, {{GBK, UTF8}, false, false, true},
+      {{BIG5, ULE}, false, false, false}, {{UTF8, GBK}, false, false, false},
+      {{UTF8, UBE}, false, false, false}, {{ULE, UTF8}, false, false, false},
+      {{UBE, GBK}, false, false, false},  {{GBK, UTF8}, true, false, false},
+      {{UTF8, GBK}, false, true, false},
+  };
+  for (const Case& c : cases) {
+    std::string text = AwkwardText(rng, c.pair.in, kThreadedMinBytes + 300000);
+    if (c.html && c.pair.in == GBK) {
+      text =
+          "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+          "charset=gb2312\"></head>\n" +
+          text;
+    }
+    SCOPED_TRACE(Name(c.pair.in) + " to " + Name(c.pair.out));
+    ConvertOptions options{.CodeIn = c.pair.in,
+                           .CodeOut = c.pair.out,
+                           .FixHtmlCharset = c.html,
+                           .DecodeNcr = c.ncr,
+                           .AddBOMtoUTF8 = c.utf8Mark};
+    const std::string single = Converted(text, options);
+    for (const unsigned threads : {2u, 5u, 16u}) {
+      options.Threads = threads;
+      EXPECT_EQ(FirstDifference(Converted(text, options), single), std::string_view::npos)
+          << threads << " threads";
+    }
+  }
+}
+
+// Appends some pieces, then fails as a full disk would.
+class FailingSink final : public ByteSink {
+ public:
+  void Append(std::string_view bytes) override {
+    if (++appends_ > 3) throw std::runtime_error("disk full");
+    written_ += bytes.size();
+  }
+
+ private:
+  int appends_ = 0;
+  size_t written_ = 0;
+};
+
+// A failing output ends the threaded run with its error; no thread is left
+// running (the test would hang or crash otherwise).
+TEST(LinePieces, OutputFailureEndsTheThreadedRun) {
+  std::mt19937 rng(7);
+  const std::string text = AwkwardText(rng, GBK, kThreadedMinBytes + 1000);
+  const PieceConversion copy = [](std::string_view piece, ByteSink& out) { out.Append(piece); };
+  FailingSink sink;
+  EXPECT_THROW(ConvertLinePieces(text, GBK, 8, copy, sink), std::runtime_error);
+}
+
+// A piece whose conversion fails ends the run with that error.
+TEST(LinePieces, ConversionFailureReachesTheCaller) {
+  std::mt19937 rng(8);
+  const std::string text = AwkwardText(rng, GBK, kThreadedMinBytes + 1000);
+  const PieceConversion failing = [](std::string_view piece, ByteSink& out) {
+    if (piece.size() > 0 && piece.data()[0] == '\n') throw std::length_error("no room");
+    out.Append(piece);
+  };
+  StringSink sink;
+  EXPECT_THROW(ConvertLinePieces(text, GBK, 4, failing, sink), std::length_error);
+}
+
+}  // namespace
+}  // namespace wenkit

@@ -19,12 +19,26 @@ void AppendUnit(std::string& bytes, CodeKind code, char16_t unit) {
   bytes += code == UBE ? std::string{hi, lo} : std::string{lo, hi};
 }
 
+// Random bytes and, three times in four, one of the pieces.
+template <size_t N>
+std::string PiecesAndBytes(std::mt19937& rng, std::string bytes, const char* const (&pieces)[N],
+                           size_t size) {
+  while (bytes.size() < size) {
+    if (rng() % 4 == 0) {
+      bytes.push_back(static_cast<char>(rng() % 256));
+    } else {
+      bytes += pieces[rng() % N];
+    }
+  }
+  return bytes;
+}
+
 // Text whose line feeds sit where a careless cut would change the result:
 // right after a lead byte, inside UTF-8 sequences of every length, after a
 // high surrogate, before a byte-order mark; the text may begin with a mark.
 std::string AwkwardText(std::mt19937& rng, CodeKind code, size_t size) {
-  std::string bytes;
   if (code == ULE || code == UBE) {
+    std::string bytes;
     if (rng() % 2) AppendUnit(bytes, code, 0xFEFF);
     // 0x0A41 and 0x4E00 put the byte pair of a line feed across two units.
     const char16_t units[] = {u'\n',  u'\n',  u'a',   u'\r',  0x2027, 0xD840,
@@ -38,41 +52,26 @@ std::string AwkwardText(std::mt19937& rng, CodeKind code, size_t size) {
     return bytes;
   }
   if (code == UTF8) {
-    if (rng() % 2) bytes += "\xEF\xBB\xBF";
-    const char* pieces[] = {"\n",
-                            "\n\xEF\xBB\xBF",
-                            "a\n",
-                            "\xE4\n",
-                            "\xE4\xB8\n",
-                            "\xE4\xB8\xAD",
-                            "\xF0\x90\x80\n",
-                            "\xF0\xA0\x80\x80",
-                            "\xC3\n",
-                            "\xC3\xA9",
-                            "\x80\n",
-                            "\xBF\xE4\n",
-                            "\xFF\n",
-                            "\xE2\x80\xA7"};
-    while (bytes.size() < size) {
-      if (rng() % 4 == 0) {
-        bytes.push_back(static_cast<char>(rng() % 256));
-      } else {
-        bytes += pieces[rng() % std::size(pieces)];
-      }
-    }
-    return bytes;
+    const char* const pieces[] = {"\n",
+                                  "\n\xEF\xBB\xBF",
+                                  "a\n",
+                                  "\xE4\n",
+                                  "\xE4\xB8\n",
+                                  "\xE4\xB8\xAD",
+                                  "\xF0\x90\x80\n",
+                                  "\xF0\xA0\x80\x80",
+                                  "\xC3\n",
+                                  "\xC3\xA9",
+                                  "\x80\n",
+                                  "\xBF\xE4\n",
+                                  "\xFF\n",
+                                  "\xE2\x80\xA7"};
+    return PiecesAndBytes(rng, rng() % 2 ? "\xEF\xBB\xBF" : "", pieces, size);
   }
   // GBK and Big5: leads before line feeds, pairs, bytes that are no trail.
-  const char* pieces[] = {"\n",  "\x81\n",   "\xB0\xA1\x81\n", "\xB0\xA1",  "\xA4\x40",
-                          "a\n", "\xFE\n\n", "\x80\xFF\n",     "\xA1\x7F\n"};
-  while (bytes.size() < size) {
-    if (rng() % 4 == 0) {
-      bytes.push_back(static_cast<char>(rng() % 256));
-    } else {
-      bytes += pieces[rng() % std::size(pieces)];
-    }
-  }
-  return bytes;
+  const char* const pieces[] = {"\n",  "\x81\n",   "\xB0\xA1\x81\n", "\xB0\xA1",  "\xA4\x40",
+                                "a\n", "\xFE\n\n", "\x80\xFF\n",     "\xA1\x7F\n"};
+  return PiecesAndBytes(rng, "", pieces, size);
 }
 
 std::string Converted(std::string_view bytes, const ConvertOptions& options) {

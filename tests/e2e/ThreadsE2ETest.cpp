@@ -34,8 +34,9 @@ TEST(ThreadsE2E, EveryThreadCountGivesTheSingleThreadedBytes) {
       std::vector<std::string> args{"/q"};
       args.insert(args.end(), c.options.begin(), c.options.end());
       args.insert(args.end(), {"in.htm", "out.txt"});
-      const RunResult r =
-          box.Run(args, {.environment = {std::string("WENKIT_THREADS=") + threads}});
+      RunSettings settings;
+      settings.environment = {std::string("WENKIT_THREADS=") + threads};
+      const RunResult r = box.Run(args, settings);
       ASSERT_EQ(r.exitCode, 0) << r.out;
       const std::string out = ReadFile(box / "out.txt");
       if (single.empty()) {

@@ -98,6 +98,9 @@ TEST_F(PipesE2E, MessagesLeaveStandardOutputToTheData) {
   const std::vector<Case> cases = {
       {"\"$W\" /o:UTF8 a.txt -", kUtf8Bom + kUtf8Text, std::string("a.txt >> -\n") + kDone},
       {"\"$W\" /q /o:UTF8 a.txt -", kUtf8Bom + kUtf8Text, ""},
+      // Standard output is a pipe here: its name is the stream too.
+      {"\"$W\" /o:UTF8 a.txt /dev/stdout", kUtf8Bom + kUtf8Text,
+       std::string("a.txt >> /dev/stdout\n") + kDone},
       // The data go to a file: the messages stay where they always were.
       {"cat a.txt | \"$W\" /i:GBK /o:BIG5 - b.txt", std::string("- >> b.txt\n") + kDone, ""},
       {"\"$W\" /o:UTF8 missing.txt -", "", "missing.txt --- not found.\n"},

@@ -20,10 +20,10 @@
 //   - every phrase of STPhrases, with OpenCC's first candidate;
 //   - every word of essay.txt whose simplified form (TSCharacters, character
 //     by character) STPhrases lacks: of the words with one simplified form,
-//     the one of the greatest weight, provided that each of its characters is
-//     the first STCharacters form of its simplified character or one that
-//     STPhrases uses for it (so the word list picks among OpenCC's forms,
-//     never adds one).
+//     the one of the greatest weight (at least kChoosingWeight), provided
+//     that each of its characters is the first STCharacters form of its
+//     simplified character or one that STPhrases uses for it (so the word
+//     list picks among OpenCC's forms, never adds one).
 // GBK set, for traditional text turned simplified:
 //   - every phrase of TSPhrases and every character of TSCharacters, with
 //     OpenCC's first candidate (the characters give the variants that GBK
@@ -303,6 +303,10 @@ std::string SetLines(const SetRecipe& recipe, const std::vector<Source>& sources
   return lines;
 }
 
+// The least weight of a word of essay.txt that may choose a traditional form:
+// the list holds many words of weight 0, where its choice is no evidence.
+constexpr long kChoosingWeight = 100;
+
 std::vector<Source> Big5Sources(const Dictionary& stPhrases, const Dictionary& stCharacters,
                                 const Dictionary& tsCharacters, const Dictionary& twVariants,
                                 const std::vector<Word>& words) {
@@ -331,7 +335,7 @@ std::vector<Source> Big5Sources(const Dictionary& stPhrases, const Dictionary& s
   };
   std::map<std::u16string, Word> chosen;  // simplified -> heaviest fitting word
   for (const Word& word : words) {
-    if (word.text.size() < 2) continue;
+    if (word.text.size() < 2 || word.weight < kChoosingWeight) continue;
     const std::u16string simplified = ByCharacters(word.text, tsCharacters);
     if (simplified.size() != word.text.size() || stPhrases.count(simplified) != 0) continue;
     const std::u16string traditional = taiwan(word.text);

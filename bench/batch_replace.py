@@ -3,10 +3,13 @@
 outputs, over the outputs of an earlier run, and in place. Shows what flushing
 replaced files to disk costs; the folder should be on a disk, not on tmpfs.
 
-    python3 bench/batch_replace.py BUILD/wenkit [WORK_FOLDER] [RUNS]
+    python3 bench/batch_replace.py [--runs N] [--work FOLDER] WENKIT [WENKIT...]
 
-The program folder given must hold the phrase data files beside wenkit.
+Each program's folder must hold the phrase data files beside it. Several
+programs (a build before a change and one after it) take turns in each run,
+so that a change in the machine's load strikes them alike.
 """
+import argparse
 import os
 import random
 import shutil
@@ -44,29 +47,37 @@ def timed(cmd, cwd):
 
 
 def main():
-    wenkit = os.path.abspath(sys.argv[1])
-    work = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "batch-replace-work")
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--work", default="batch-replace-work")
+    parser.add_argument("programs", nargs="+")
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
-    rng = random.Random(19)
     source = os.path.join(work, "source")
-    fill(source, rng)
-    cases = {"new outputs": [], "replacing outputs": [], "in place": []}
-    for _ in range(runs):
-        out = os.path.join(work, "out")
-        shutil.rmtree(out, ignore_errors=True)
-        os.makedirs(out)
-        convert = f"{wenkit} /q /i:GBK /o:UTF8 'source/*.txt' 'out/*.utf'"
-        cases["new outputs"].append(timed(convert, work))
-        cases["replacing outputs"].append(timed(convert, work))
-        inplace = os.path.join(work, "inplace")
-        shutil.rmtree(inplace, ignore_errors=True)
-        shutil.copytree(source, inplace)
-        cases["in place"].append(timed(f"{wenkit} /q /i:GBK /o:UTF8 'inplace/*.txt'", work))
-    print(f"{FILES} files of {SIZE} bytes, {runs} runs, load {os.getloadavg()[0]:.2f}")
-    for name, times in cases.items():
-        print(f"{name:18s} median {statistics.median(times):.3f} s  "
-              f"min {min(times):.3f}  max {max(times):.3f}")
+    fill(source, random.Random(19))
+    cases = ("new outputs", "replacing outputs", "in place")
+    times = {(p, c): [] for p in args.programs for c in cases}
+    for _ in range(args.runs):
+        for program in args.programs:
+            wenkit = os.path.abspath(program)
+            out = os.path.join(work, "out")
+            shutil.rmtree(out, ignore_errors=True)
+            os.makedirs(out)
+            convert = f"{wenkit} /q /i:GBK /o:UTF8 'source/*.txt' 'out/*.utf'"
+            times[program, "new outputs"].append(timed(convert, work))
+            times[program, "replacing outputs"].append(timed(convert, work))
+            inplace = os.path.join(work, "inplace")
+            shutil.rmtree(inplace, ignore_errors=True)
+            shutil.copytree(source, inplace)
+            inplace_run = f"{wenkit} /q /i:GBK /o:UTF8 'inplace/*.txt'"
+            times[program, "in place"].append(timed(inplace_run, work))
+            print(program, *(f"{c} {times[program, c][-1]:.3f} s" for c in cases), sep="  ",
+                  flush=True)
+    print(f"{FILES} files of {SIZE} bytes, {args.runs} runs, load {os.getloadavg()[0]:.2f}")
+    for (program, case), t in times.items():
+        print(f"{program:28s} {case:18s} median {statistics.median(t):.3f} s  "
+              f"min {min(t):.3f}  max {max(t):.3f}")
     shutil.rmtree(work)
 
 

@@ -50,9 +50,10 @@ class SafetyE2E : public ::testing::Test {
     ASSERT_EQ(box_.Run({"/q", "/i:GBK", "/o:UTF8", "warm.txt"}).exitCode, 0);
     fs::remove(box_ / "warm.txt");
   }
-  // A run traced by strace with the options given.
+  // A run traced by strace with the options given. LeakSanitizer, in a
+  // sanitizer build, cannot work under a tracer and would fail the run.
   RunResult Traced(std::vector<std::string> strace, const std::vector<std::string>& args) {
-    strace.push_back(box_.Exe());
+    strace.insert(strace.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", box_.Exe()});
     strace.insert(strace.end(), args.begin(), args.end());
     RunSettings settings;
     settings.program = kStrace;

@@ -21,11 +21,12 @@ std::vector<std::string> ListBatchFiles(const std::string& fileIn) {
 
 void RunBatch(FileRun& run, const std::vector<std::string>& files) {
   PendingInputs pending(files);
-  FileRun batch{run.Cmd, run.Stream, run.Backups, &pending};
+  FileRun batch{run.Cmd, run.Stream, run.Backups, run.Folders, &pending};
   for (const std::string& file : files) {
     pending.Reach(file);
     if (ConvertOneFile(batch, file, true) == FileOutcome::Stop) return;
   }
+  run.Folders.SyncAll();
   if (files.empty()) WriteMessage("No matched file!");
   WriteMessage("**** DONE! ****");
 }

@@ -245,7 +245,7 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
     ConvertStream(stream, options, output);
     output.Flush();
   } else {
-    ReplacingFile output(fullOutputPath);
+    ReplacingFile output(fullOutputPath, Flush::WhenReplacing, &run.Folders);
     // Bytes that reached the input while it was converted would be lost.
     if (inPlace && loaded) output.RequireUnchanged(*loaded);
     ConvertStream(stream, options, output);
@@ -295,7 +295,8 @@ void RunDriver(CommandLine cmd) {
   LoadTablesFor(cmd.Face);
 
   BackupNames backups;
-  FileRun run{cmd, stream, backups};
+  FolderSyncs folders;
+  FileRun run{cmd, stream, backups, folders};
   if (batchRun) {
     for (const std::string& file : files) backups.Reserve(file);
     RunBatch(run, files);
@@ -304,6 +305,7 @@ void RunDriver(CommandLine cmd) {
   const std::string fullInputPath = fromStdin ? cmd.FileIn : ExpandFileName(cmd.FileIn);
   backups.Reserve(fullInputPath);
   if (ConvertOneFile(run, fullInputPath, false) == FileOutcome::Success) {
+    folders.SyncAll();
     WriteMessage("**** DONE! ****");
   }
 }

@@ -60,6 +60,7 @@ struct FileRun {
   CommandLine& Cmd;  // CodeIn is overwritten by each detection
   MemoryStream& Stream;
   BackupNames& Backups;
+  FolderSyncs& Folders;              // synced once, before the run reports it is done
   PendingInputs* Pending = nullptr;  // a batch's inputs; none in a single-file run
 };
 

@@ -519,7 +519,29 @@ void RemoveTemporaryFilesOnSignals() {
   }
 }
 
-ReplacingFile::ReplacingFile(const std::string& path, Flush flush) : path_(path) {
+FolderSyncs::~FolderSyncs() {
+  try {
+    SyncAll();
+  } catch (const Error&) {
+    // The run is ending on an error already.
+  }
+}
+
+void FolderSyncs::Add(const std::string& dir) {
+  std::lock_guard lock(mutex_);
+  folders_.insert(dir);
+}
+
+void FolderSyncs::SyncAll() {
+  std::lock_guard lock(mutex_);
+  while (!folders_.empty()) {
+    const std::string dir = folders_.extract(folders_.begin()).value();
+    SyncFolder(dir);
+  }
+}
+
+ReplacingFile::ReplacingFile(const std::string& path, Flush flush, FolderSyncs* folders)
+    : path_(path), folders_(folders) {
   const auto target = WriteTarget(path);
   if (!target) throw FCreateError(path_);
   target_ = *target;
@@ -612,7 +634,11 @@ void ReplacingFile::Commit() {
   tempName_.clear();
   ForgetTemporary(std::exchange(tempSlot_, -1));
   if (oldFd_ >= 0) ReleaseReplacedFile(std::exchange(oldFd_, -1));
-  if (durable_) SyncFolder(DirName(target_));
+  if (durable_ && folders_ != nullptr) {
+    folders_->Add(DirName(target_));
+  } else if (durable_) {
+    SyncFolder(DirName(target_));
+  }
 }
 
 void ReplacingFile::CheckUnchanged() const {

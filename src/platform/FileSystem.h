@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +133,24 @@ void HandleMappedFileFaults();
 // the process ignores stays ignored.
 void RemoveTemporaryFilesOnSignals();
 
+// Folders whose renames are still to reach the disk, synced together: a
+// batch that replaces many files of one folder syncs it once, not after each.
+class FolderSyncs {
+ public:
+  FolderSyncs() = default;
+  ~FolderSyncs();  // syncs what is left, failures aside
+  FolderSyncs(const FolderSyncs&) = delete;
+  FolderSyncs& operator=(const FolderSyncs&) = delete;
+
+  void Add(const std::string& dir);
+  // Syncs every folder added; raises "Stream write error" when the disk fails.
+  void SyncAll();
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> folders_;
+};
+
 enum class Flush {
   WhenReplacing,  // the new file reaches the disk before it replaces an older one
   Always,         // even when it replaces nothing: a backup, soon the only copy
@@ -149,7 +169,9 @@ enum class Flush {
 // writing or flushing fails.
 class ReplacingFile final : public ByteSink {
  public:
-  explicit ReplacingFile(const std::string& path, Flush flush = Flush::WhenReplacing);
+  // folders, when given, is left the folder's sync after the rename.
+  explicit ReplacingFile(const std::string& path, Flush flush = Flush::WhenReplacing,
+                         FolderSyncs* folders = nullptr);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -176,6 +198,7 @@ class ReplacingFile final : public ByteSink {
   int oldFd_ = -1;  // the file being replaced, when it could be opened
   bool replacing_ = false;
   bool durable_ = false;  // flush before the rename, and the folder after it
+  FolderSyncs* folders_ = nullptr;
   std::optional<FileState> unchanged_;
   mode_t mode_ = 0666;
   uid_t owner_ = 0;

@@ -210,6 +210,11 @@ TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
   EXPECT_EQ(events({"/i:GBK", "/o:UTF8", "a.txt", "new.txt"}), "R:new.txt ");
   EXPECT_EQ(events({"/i:GBK", "/o:UTF8", "a.txt", "new.txt"}), "f R:new.txt d ");
   EXPECT_EQ(events({"/b", "/i:GBK", "/o:UTF8", "a.txt"}), "f R:a.bak d f R:a.txt d ");
+  // A batch syncs the folder of the files it replaced once, at its end; a
+  // backup's folder at once, before its original is replaced.
+  WriteFile(box_ / "b.txt", kGbkText);
+  const std::string batch = events({"/i:UTF8", "/o:UTF8", "?.txt"});
+  EXPECT_TRUE(batch == "f R:a.txt f R:b.txt d " || batch == "f R:b.txt f R:a.txt d ") << batch;
 }
 
 TEST_F(SafetyE2E, AnInputThatChangesWhileConvertedInPlaceIsKept) {

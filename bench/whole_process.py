@@ -44,6 +44,11 @@ def run_once(cmd, cwd):
     forked by this script would start with the script's own resident memory.
     """
     peak_file = os.path.join(cwd, ".peak")
+    # Every command writes new files: replacing one would add the time to
+    # free the old file's blocks, and wenkit flushes a file it replaces.
+    if os.path.exists(os.path.join(cwd, "out.txt")):
+        os.unlink(os.path.join(cwd, "out.txt"))
+    shutil.rmtree(os.path.join(cwd, "bout"), ignore_errors=True)
     start = time.perf_counter()
     proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, "/bin/sh", "-c", cmd],
                           cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -444,12 +449,12 @@ def run_cases(args, wenkit, corpus, work):
             with open(os.path.join(batch, f"f{i:05d}.txt"), "wb") as f:
                 f.write(data[begin:end])
         total = sum(os.path.getsize(os.path.join(batch, n)) for n in os.listdir(batch))
-        os.makedirs(os.path.join(work, "bout"), exist_ok=True)
         each = "for f; do n=${f##*/}; iconv -f CP936 -t UTF-8 \"$f\" > bout/${n%.txt}.utf; done"
         stats = measure([
-            ("wenkit", f"{wk} /q /i:GBK /o:UTF8 '{batch}/*.txt' 'bout/*.utf'"),
-            ("wenkit 1 thread", f"{one} /q /i:GBK /o:UTF8 '{batch}/*.txt' 'bout/*.utf'"),
-            (f"iconv, xargs -P {cores}", f"find {batch} -name '*.txt' -print0 | "
+            ("wenkit", f"mkdir -p bout && {wk} /q /i:GBK /o:UTF8 '{batch}/*.txt' 'bout/*.utf'"),
+            ("wenkit 1 thread", f"mkdir -p bout && {one} /q /i:GBK /o:UTF8 '{batch}/*.txt' "
+                                "'bout/*.utf'"),
+            (f"iconv, xargs -P {cores}", f"mkdir -p bout && find {batch} -name '*.txt' -print0 | "
                                          f"xargs -0 -n 100 -P {cores} sh -c '{each}' sh")],
             max(2, args.runs // 2), work)
         report.add_case("batch 10,000 files GBK->UTF8", total, stats)

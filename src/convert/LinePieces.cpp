@@ -28,11 +28,15 @@ bool CanBeginPiece(std::string_view bytes, CodeKind code, size_t at) {
       return at % 2 == 1 && p[at - 1] == 0;
     case UTF8:
       return Utf8SequenceEndsBefore(p, bytes.size(), at);
-    default:
-      // A line feed can never be a trail byte, so the code pages read it as a
-      // character of its own, and a lead just before it stands alone, as it
-      // does at the end of a text.
-      return true;
+    default: {
+      // The decoders never take a line feed as a trail byte, but the table
+      // and phrase passes take any byte after a lead: there the line feed is
+      // a character of its own when the bytes of 0x81 or more just before it
+      // pair up. A byte below 0x81 always ends a character.
+      size_t high = 0;
+      while (high < at && p[at - 1 - high] >= 0x81) ++high;
+      return high % 2 == 0;
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "encoding/constant.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
+#include "tables/PhraseLookup.h"
 
 namespace wenkit {
 namespace {
@@ -38,12 +39,30 @@ std::u16string_view HtmlCharsetName(CodeKind code) {
 }
 
 // GBK to Big5 or back in the double-byte world: table, phrases, meta tags.
-void ConvertDirect(MemoryStream& stream, TableDirection direction, std::string_view charsetName,
-                   bool htmlFlag, ByteSink& output) {
-  TranslateDbcsStream(stream, direction);
-  FixPhrases(stream, direction);
-  if (htmlFlag) RewriteMetaCharsetBytes(stream.Bytes(), charsetName);
-  output.Append(stream.View());
+// The meta tags are looked for in the whole text; without them, a large text
+// converts on options.Threads threads, in pieces cut at line feeds, which no
+// phrase holds.
+void ConvertDirect(MemoryStream& stream, const ConvertOptions& options, TableDirection direction,
+                   std::string_view charsetName, ByteSink& output) {
+  if (options.FixHtmlCharset) {
+    TranslateDbcsStream(stream, direction);
+    FixPhrases(stream, direction);
+    RewriteMetaCharsetBytes(stream.Bytes(), charsetName);
+    output.Append(stream.View());
+    return;
+  }
+  // Built here, so that the threads only read it.
+  CurrentPhraseLookup(direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk);
+  ConvertLinePieces(
+      stream.View(), options.CodeIn, options.Threads,
+      [direction](std::string_view piece, ByteSink& out) {
+        MemoryStream work;
+        work.Assign(std::string(piece));
+        TranslateDbcsStream(work, direction);
+        FixPhrases(work, direction);
+        out.Append(work.View());
+      },
+      output);
 }
 
 // Decodes the whole stream and empties it, so the raw bytes are freed before
@@ -200,12 +219,11 @@ void ConvertGeneral(MemoryStream& stream, const ConvertOptions& options, ByteSin
 void ConvertStream(MemoryStream& stream, const ConvertOptions& options, ByteSink& output) {
   const CodeKind codeIn = options.CodeIn;
   const CodeKind codeOut = options.CodeOut;
-  const bool html = options.FixHtmlCharset;
   const bool ncr = options.DecodeNcr;
   if (!ncr && codeIn == GBK && codeOut == BIG5) {
-    ConvertDirect(stream, GbkToBig5, "big5", html, output);
+    ConvertDirect(stream, options, GbkToBig5, "big5", output);
   } else if (!ncr && codeIn == BIG5 && codeOut == GBK && options.Face == Simplified) {
-    ConvertDirect(stream, Big5ToGbk, "gb2312", html, output);
+    ConvertDirect(stream, options, Big5ToGbk, "gb2312", output);
   } else if (IsUnicodeCode(codeIn) && codeOut == codeIn && options.Face == Default) {
     // A Unicode file written back as it is.
     output.Append(stream.View());

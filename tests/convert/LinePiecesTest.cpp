@@ -9,6 +9,7 @@
 
 #include "convert/LinePieces.h"
 #include "convert/Pipeline.h"
+#include "convert/TinyTables.h"
 #include "encoding/constant.h"
 
 namespace wenkit {
@@ -97,15 +98,27 @@ struct CodePair {
 const CodePair kTranscodings[] = {
     {GBK, UTF8}, {GBK, ULE},  {GBK, UBE},  {BIG5, UTF8}, {BIG5, ULE}, {BIG5, GBK},
     {UTF8, GBK}, {UTF8, ULE}, {UTF8, UBE}, {ULE, UTF8},  {ULE, GBK},  {ULE, UBE},
-    {UBE, UTF8}, {UBE, ULE},  {UBE, GBK},  {GBK, GBK},
+    {UBE, UTF8}, {UBE, ULE},  {UBE, GBK},  {GBK, GBK},   {GBK, BIG5},  // the table and phrase
+                                                                       // passes, which take any
+                                                                       // byte after a lead
 };
 
 std::string Name(CodeKind code) { return std::string(CodeNames[code]); }
 
+// The tiny code tables and phrase sets, for the passes that translate.
+class LinePieces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixtures::LoadTinyTables();
+    fixtures::LoadTinyPhraseSets();
+  }
+  void TearDown() override { ClearPhraseTables(); }
+};
+
 // Each piece converted on its own gives exactly its part of the whole
 // text's result, wherever the cuts fall; a piece after the first begins with
 // a line feed.
-TEST(LinePieces, PiecesConvertOnTheirOwnToTheirPartOfTheWhole) {
+TEST_F(LinePieces, PiecesConvertOnTheirOwnToTheirPartOfTheWhole) {
   std::mt19937 rng(1729);
   for (const CodePair pair : kTranscodings) {
     for (const size_t pieceBytes : {size_t{1}, size_t{7}, size_t{300}}) {
@@ -137,7 +150,7 @@ TEST(LinePieces, PiecesConvertOnTheirOwnToTheirPartOfTheWhole) {
 
 // Large texts on several threads give the single-threaded bytes, with the
 // mark, the HTML flag and the references option as well.
-TEST(LinePieces, ThreadedConversionEqualsSingleThreaded) {
+TEST_F(LinePieces, ThreadedConversionEqualsSingleThreaded) {
   std::mt19937 rng(31);
   struct Case {
     CodePair pair;
@@ -173,6 +186,46 @@ TEST(LinePieces, ThreadedConversionEqualsSingleThreaded) {
   }
 }
 
+// GBK to Big5 and back on threads: phrases before, after and between line
+// feeds, and leads that take the line feed after them as their trail.
+TEST_F(LinePieces, ThreadedDirectConversionEqualsSingleThreaded) {
+  const char* const gbk[] = {"\xCD\xB7\xB7\xA2\n",          // 头发: a phrase before a line feed
+                             "\n\xCD\xB7\xB7\xA2",          // and after one
+                             "\xC3\xC7\xC3\xC7\n\xC3\xC7",  // 们们, then 们 past the line feed
+                             "\xB9\xFA\xB9\n",              // a lead before the line feed
+                             "\x81\n",
+                             "\xB9\xFA\n",
+                             "a\r\n",
+                             "\xFE\xFE\xFE\n\n"};
+  const char* const big5[] = {
+      "\xC0\x59\xB5\x6F\n", "\n\xC0\x59\xB5\x6F", "\xAD\xCC\n", "\xB0\xEA\xB0\n", "\x81\n", "a\r\n",
+      "\xFE\xFE\xFE\n\n"};
+  std::mt19937 rng(99);
+  struct Case {
+    CodeKind in, out;
+    Face face;
+    std::string text;
+    std::string_view phraseResult;  // a replacement the phrase pass makes
+  };
+  const Case cases[] = {
+      {GBK, BIG5, Traditional, PiecesAndBytes(rng, "", gbk, kThreadedMinBytes + 5000),
+       "\xC0\x59\xBE\x76\n"},
+      {BIG5, GBK, Simplified, PiecesAndBytes(rng, "", big5, kThreadedMinBytes + 5000),
+       "\n\xB7\xA2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Name(c.in) + " to " + Name(c.out));
+    ConvertOptions options{.CodeIn = c.in, .CodeOut = c.out, .Face = c.face};
+    const std::string single = Converted(c.text, options);
+    ASSERT_NE(single.find(c.phraseResult), std::string::npos);
+    for (const unsigned threads : {2u, 5u, 16u}) {
+      options.Threads = threads;
+      EXPECT_EQ(FirstDifference(Converted(c.text, options), single), std::string_view::npos)
+          << threads << " threads";
+    }
+  }
+}
+
 // Appends some pieces, then fails as a full disk would.
 class FailingSink final : public ByteSink {
  public:
@@ -188,7 +241,7 @@ class FailingSink final : public ByteSink {
 
 // A failing output ends the threaded run with its error; no thread is left
 // running (the test would hang or crash otherwise).
-TEST(LinePieces, OutputFailureEndsTheThreadedRun) {
+TEST_F(LinePieces, OutputFailureEndsTheThreadedRun) {
   std::mt19937 rng(7);
   const std::string text = AwkwardText(rng, GBK, kThreadedMinBytes + 1000);
   const PieceConversion copy = [](std::string_view piece, ByteSink& out) { out.Append(piece); };
@@ -197,7 +250,7 @@ TEST(LinePieces, OutputFailureEndsTheThreadedRun) {
 }
 
 // A piece whose conversion fails ends the run with that error.
-TEST(LinePieces, ConversionFailureReachesTheCaller) {
+TEST_F(LinePieces, ConversionFailureReachesTheCaller) {
   std::mt19937 rng(8);
   const std::string text = AwkwardText(rng, GBK, kThreadedMinBytes + 1000);
   const PieceConversion failing = [](std::string_view piece, ByteSink& out) {

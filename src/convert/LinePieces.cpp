@@ -16,7 +16,7 @@ namespace {
 // Small enough that the results waiting to be written stay a small part of
 // the input, large enough that a thread works long on each.
 constexpr size_t kMinPieceBytes = size_t{64} << 10;
-constexpr size_t kMaxPieceBytes = size_t{1} << 20;
+constexpr size_t kMaxPieceBytes = size_t{256} << 10;
 
 // Whether a piece may begin with the line feed whose byte 0x0A is at at.
 bool CanBeginPiece(std::string_view bytes, CodeKind code, size_t at) {
@@ -149,7 +149,7 @@ std::vector<size_t> LinePieceStarts(std::string_view bytes, CodeKind code, size_
 
 void ConvertLinePieces(std::string_view bytes, CodeKind code, unsigned threads,
                        const PieceConversion& convert, ByteSink& out) {
-  if (threads <= 1 || bytes.size() < kThreadedMinBytes) {
+  if (!ConvertsOnThreads(bytes.size(), threads)) {
     convert(bytes, out);
     return;
   }

@@ -16,6 +16,11 @@ namespace wenkit {
 // more than they save.
 inline constexpr size_t kThreadedMinBytes = size_t{4} << 20;
 
+// Whether ConvertLinePieces converts a text of size bytes on threads threads.
+inline bool ConvertsOnThreads(size_t size, unsigned threads) {
+  return threads > 1 && size >= kThreadedMinBytes;
+}
+
 // Where the pieces of bytes (a whole text in code, its mark included) begin,
 // after the first, which begins at 0: one line feed at or after each multiple
 // of pieceBytes, taken only where the decoder reads the line feed as a

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -186,6 +187,25 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options, ByteSi
     ConvertLinePieces(
         stream.View(), codeIn, options.Threads,
         [&](std::string_view piece, ByteSink& out) { Transcode(piece, codeIn, codeOut, out); },
+        output);
+    return true;
+  }
+  if (ConvertsOnThreads(stream.View().size(), options.Threads) &&
+      PrepareFacePieces(options.Face, codeOut)) {
+    // No phrase holds a line feed, so the pieces take the face step alone.
+    output.Append(mark);
+    ConvertLinePieces(
+        stream.View(), codeIn, options.Threads,
+        [&](std::string_view piece, ByteSink& out) {
+          PieceDecoder input(piece, codeIn);
+          OutputEncoder encoder(codeOut, out);
+          if (!ConvertFacePieces(
+                  input, options.Face, codeOut, [] {},
+                  [&](std::span<char16_t> units) { encoder.Write(units); })) {
+            throw std::logic_error("a round trip the preparation passed gives other than one unit");
+          }
+          encoder.Finish();
+        },
         output);
     return true;
   }

@@ -10,6 +10,7 @@
 #include "platform/MemoryStream.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
+#include "tables/PhraseLookup.h"
 
 namespace wenkit {
 namespace {
@@ -122,6 +123,16 @@ class RoundTripCodes {
     version_ = CodeTablesVersion();
   }
 
+  // Works out the code of every unit; false when one gives other than
+  // exactly one unit.
+  bool ComputeAll() {
+    bool allOneUnit = true;
+    for (uint32_t u = 0; u < 65536; ++u) {
+      allOneUnit &= !(For(static_cast<char16_t>(u)).Flags & kNotOneUnit);
+    }
+    return allOneUnit;
+  }
+
   const RoundTripCode& For(char16_t unit) {
     RoundTripCode& code = codes_[unit];
     if (!(code.Flags & kKnown)) code = Compute(unit);
@@ -153,18 +164,29 @@ class RoundTripCodes {
   std::vector<RoundTripCode> codes_;
 };
 
-}  // namespace
-
-bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
-                       const std::function<void()>& releaseInput,
-                       const std::function<void(std::span<char16_t>)>& sink) {
+// The codes of the face and the kind of output, for the current code tables.
+RoundTripCodes& CurrentRoundTripCodes(Face face, CodeKind codeOut) {
   // By face, then code-page or Unicode output.
   static RoundTripCodes cached[2][2] = {
       {RoundTripCodes(Traditional, GBK), RoundTripCodes(Traditional, UTF8)},
       {RoundTripCodes(Simplified, GBK), RoundTripCodes(Simplified, UTF8)}};
-  const bool traditional = face == Traditional;
-  RoundTripCodes& codes = cached[traditional ? 0 : 1][IsUnicodeCode(codeOut) ? 1 : 0];
+  RoundTripCodes& codes = cached[face == Traditional ? 0 : 1][IsUnicodeCode(codeOut) ? 1 : 0];
   codes.Refresh();
+  return codes;
+}
+
+}  // namespace
+
+bool PrepareFacePieces(Face face, CodeKind codeOut) {
+  CurrentPhraseLookup(face == Traditional ? PhraseSet::Big5 : PhraseSet::Gbk);
+  return CurrentRoundTripCodes(face, codeOut).ComputeAll();
+}
+
+bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
+                       const std::function<void()>& releaseInput,
+                       const std::function<void(std::span<char16_t>)>& sink) {
+  const bool traditional = face == Traditional;
+  RoundTripCodes& codes = CurrentRoundTripCodes(face, codeOut);
 
   // First round trip and gaps, straight into the second code page's bytes.
   std::string bytes;

@@ -29,6 +29,12 @@ bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
                        const std::function<void()>& releaseInput,
                        const std::function<void(std::span<char16_t>)>& sink);
 
+// Readies what ConvertFacePieces reads for face and codeOut (the codes of
+// every unit, the phrase lookup), so that calls on several threads at once
+// only read it, until the tables change. False when some code's round trip
+// does not give exactly one unit: ConvertFacePieces could then fail.
+bool PrepareFacePieces(Face face, CodeKind codeOut);
+
 // Big5 bytes of the text for BIG5 output with a face other than Traditional.
 std::string EncodeBig5Default(const std::u16string& text);
 

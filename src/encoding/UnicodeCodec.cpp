@@ -249,11 +249,16 @@ size_t SequenceLength(const uint8_t* p) {
 }  // namespace
 
 bool Utf8SequenceEndsBefore(const uint8_t* bytes, size_t size, size_t at) {
-  if (at < 7 || size - at < 4) return false;
+  // Continuation bytes are read as leads of their own where a sequence
+  // begins with them, so a walk begun in the middle of a character can stay
+  // out of step for a while; a line end or two brings it back in Chinese text.
+  constexpr size_t kWalkBack = 256;
+  if (at < 4 || size - at < 4) return false;
+  const size_t from = at > kWalkBack ? at - kWalkBack : 0;
   // No sequence is longer than four bytes, so one of the four bytes from
-  // at - 7 on begins one; when the sequences from each of them end at at,
-  // so do the text's own.
-  for (size_t first = at - 7; first < at - 3; ++first) {
+  // from on begins one; when the sequences from each of them end at at, so
+  // do the text's own.
+  for (size_t first = from; first < from + 4; ++first) {
     size_t p = first;
     size_t last = first;
     while (p < at) {

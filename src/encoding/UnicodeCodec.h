@@ -21,9 +21,10 @@ size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out);
 // ends, are left over. Returns the units written; consumed gets the bytes used.
 size_t Utf8DecodePiece(const uint8_t* bytes, size_t count, char16_t* out, size_t& consumed);
 // True when, in a text of size bytes, the decoder ends a sequence just before
-// at whatever the text holds from at - 7 back, and decoding the text up to at
-// on its own gives the same units as those bytes give in the whole text.
-// False where that cannot be told (at < 7, fewer than four bytes from at).
+// at whatever the text holds more than 256 bytes back, and decoding the text
+// up to at on its own gives the same units as those bytes give in the whole
+// text. False where that cannot be told from those bytes, or fewer than four
+// bytes stand before or from at.
 bool Utf8SequenceEndsBefore(const uint8_t* bytes, size_t size, size_t at);
 // Encodes sizeInBytes / 2 units into out (room for 3 bytes per unit); returns
 // the number of bytes written. U+0000 is the byte 00 (and reads back from 00,

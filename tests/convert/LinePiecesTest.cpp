@@ -226,6 +226,36 @@ TEST_F(LinePieces, ThreadedDirectConversionEqualsSingleThreaded) {
   }
 }
 
+// The typeface step on threads: phrases at line feeds, a stand-in that is
+// saved and put back, the marker's own unit in the text, a mark.
+TEST_F(LinePieces, ThreadedTypefaceEqualsSingleThreaded) {
+  const char* const simplified[] = {
+      "\xE5\xA4\xB4\xE5\x8F\x91\n",  // 头发, a phrase before a line feed
+      "\n\xE5\xA4\xB4\xE5\x8F\x91",  // and after one
+      "\xE3\x80\x87",                // 〇, a stand-in
+      "\x1F",
+      "\n\xEF\xBB\xBF",
+      "\xE4\xBB\xAC\xE4\xBB\xAC\n\xE4\xBB\xAC",
+      "a\r\n",
+      "\xE4\xB8\n"};
+  std::mt19937 rng(5);
+  const std::string text =
+      PiecesAndBytes(rng, "\xEF\xBB\xBF", simplified, kThreadedMinBytes + 5000);
+  for (const CodeKind out : {UTF8, GBK, ULE}) {
+    SCOPED_TRACE(Name(out));
+    ConvertOptions options{.CodeIn = UTF8, .CodeOut = out, .Face = Traditional};
+    const std::string single = Converted(text, options);
+    if (out == UTF8) {
+      ASSERT_NE(single.find("\xE9\xA0\xAD\xE9\xAB\xAE\n"), std::string::npos);  // 頭髮
+    }
+    for (const unsigned threads : {3u, 16u}) {
+      options.Threads = threads;
+      EXPECT_EQ(FirstDifference(Converted(text, options), single), std::string_view::npos)
+          << threads << " threads";
+    }
+  }
+}
+
 // Appends some pieces, then fails as a full disk would.
 class FailingSink final : public ByteSink {
  public:

@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
 """Where two typeface conversions of one text differ, character by character.
 
-    bench/typeface_diff.py SOURCE OURS THEIRS [--top N] [--contexts A/B/C ...]
+    bench/typeface_diff.py SOURCE OURS THEIRS [--face T|S] [--top N] [--contexts A/B/C ...]
 
 SOURCE is the text before conversion, OURS and THEIRS two conversions of it
 (UTF-8; a leading byte-order mark is ignored), for instance
 
     wenkit /q /i:UTF8 /o:UTF8 /f:T simp.utf8 ours.txt
-    opencc -c s2tw.json -i simp.utf8 -o theirs.txt
+    opencc -c s2tw.json -i simp.utf8 -o theirs.txt   # or t2s.json with /f:S, --face S
     bench/typeface_diff.py simp.utf8 ours.txt theirs.txt --contexts 里/里/裡
 
 Lines are compared where all three have the same length (a conversion that
 changes a line's length is counted apart). It prints the count of differing
 characters, how many of them have a source character that GBK lacks or a
-character of THEIRS that Big5 lacks (which the code tables cannot give), the
+character of THEIRS that the face's code page lacks (Big5 for T, GBK for S:
+what the code tables cannot give), the
 most common differences as source, ours, theirs, count, and for each
 --contexts triple a few of its places with three characters either side.
 """
@@ -41,6 +42,7 @@ def main():
     parser.add_argument("source")
     parser.add_argument("ours")
     parser.add_argument("theirs")
+    parser.add_argument("--face", choices=["T", "S"], default="T")
     parser.add_argument("--top", type=int, default=20)
     parser.add_argument("--contexts", nargs="*", default=[])
     args = parser.parse_args()
@@ -64,12 +66,14 @@ def main():
 
     total = sum(differences.values())
     beyond_gbk = sum(n for (x, _, _), n in differences.items() if not held_by(x, "cp936"))
-    beyond_big5 = sum(n for (x, _, z), n in differences.items()
-                      if held_by(x, "cp936") and not held_by(z, "cp950"))
+    target = "cp950" if args.face == "T" else "cp936"
+    beyond_target = sum(n for (x, _, z), n in differences.items()
+                        if held_by(x, "cp936") and not held_by(z, target))
     print("characters %d, differing %d (%.3f%%), lines of another length %d" % (
         characters, total, 100.0 * total / max(characters, 1), unaligned))
-    print("  source character not in GBK: %d; their character not in Big5: %d; the rest: %d" % (
-        beyond_gbk, beyond_big5, total - beyond_gbk - beyond_big5))
+    print("  source character not in GBK: %d; their character not in %s: %d; the rest: %d" % (
+        beyond_gbk, "Big5" if args.face == "T" else "GBK", beyond_target,
+        total - beyond_gbk - beyond_target))
     print("source ours theirs count")
     for (x, y, z), n in differences.most_common(args.top):
         print("%s %s %s %d" % (x, y, z, n))

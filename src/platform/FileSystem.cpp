@@ -283,6 +283,8 @@ bool DirectoryExists(const std::string& path) {
 
 bool CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
 bool RemoveDir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool SameState(const FileState& a, const FileState& b) {
@@ -410,10 +412,9 @@ int OpenForReading(const std::string& path) {
   return fd;
 }
 
-// Takes the shared, non-blocking lock on an opened file; returns its size.
-// Only regular files qualify: a device or FIFO has no end to read to.
-size_t LockForReading(const std::string& path, const FileDescriptor& fd) {
-  if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) throw FOpenError(path);
+// The size of an opened file. Only regular files qualify: a device or FIFO
+// has no end to read to.
+size_t RegularFileSize(const std::string& path, const FileDescriptor& fd) {
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0) throw ReadError();
   if (!S_ISREG(st.st_mode)) throw FOpenError(path);
@@ -464,7 +465,7 @@ void ReportMappedFileFault(int) {
 
 std::string ReadWholeFile(const std::string& path) {
   const FileDescriptor fd(OpenForReading(path));
-  const size_t size = LockForReading(path, fd);
+  const size_t size = RegularFileSize(path, fd);
   return ReadOpenedFile(fd, size);
 }
 
@@ -486,7 +487,10 @@ FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
 
 void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping) {
   const FileDescriptor fd(OpenForReading(path));
-  const size_t size = LockForReading(path, fd);
+  // A shared, non-blocking lock: an input another program holds exclusively
+  // is not read.
+  if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) throw FOpenError(path);
+  const size_t size = RegularFileSize(path, fd);
   mapping = FileMapping();
   data.clear();
   if (size >= kLargeFileSize) {

@@ -41,6 +41,8 @@ bool DirectoryExists(const std::string& path);
 bool CreateDir(const std::string& path);
 // Removes one empty directory; false when it cannot be removed.
 bool RemoveDir(const std::string& path);
+// Removes a name that is no directory (a link itself, not what it leads to); false on failure.
+bool RemoveFile(const std::string& path);
 
 // The process's current directory, without a trailing "/" (except for "/").
 // Raises an error when it cannot be read (it was removed, for instance).
@@ -90,10 +92,10 @@ int32_t FileAgeStamp(const std::string& path);
 // Raises an error when the system cannot tell.
 std::string ProgramDirectory();
 
-// Reads a whole file under a shared, non-blocking advisory lock. Raises
-// "Cannot open file %s" when it cannot be opened, is no regular file, or is
-// locked exclusively by another process, and
-// "Stream read error" when reading fails.
+// Reads a whole file of the program's own (settings, phrase data, index),
+// taking no lock, so that no other process can keep it from being read.
+// Raises "Cannot open file %s" when it cannot be opened or is no regular
+// file, and "Stream read error" when reading fails.
 std::string ReadWholeFile(const std::string& path);
 
 // A file's bytes mapped read-only into memory; the view ends with the object.
@@ -115,8 +117,10 @@ class FileMapping {
   size_t size_ = 0;
 };
 
-// The whole file, as ReadWholeFile reads it (lock, errors), with one
-// difference: a large file is mapped into memory rather than read, so that
+// The whole of an input file, as ReadWholeFile reads it (errors), with two
+// differences: it is read under a shared, non-blocking advisory lock, so that
+// a file another process holds exclusively raises "Cannot open file %s"; and
+// a large file is mapped into memory rather than read, so that
 // it costs neither a copy nor fresh memory. Either data holds the bytes and
 // mapping is empty, or mapping holds them and data is empty. A mapped file
 // cut short by another program while it is in use ends the process with the

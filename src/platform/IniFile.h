@@ -8,13 +8,38 @@
 // added at the end of its section, and every other line stays byte for byte
 // as it was, line endings included; a missing file or section is created. A
 // value is read up to 2047 characters. A failed write raises "Unable to write
-// to %s" with the file's path; so does a write to a read-only file or to one
-// that exists but cannot be read.
+// to %s" with the file's path; so does a write to a read-only file, to one
+// that exists but cannot be read, and one that does not get its turn.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace wenkit {
+
+// Several runs may share one program folder and write its files (the
+// settings, the phrase index) at the same moment. A write reads a file and
+// replaces it whole, so two at once could each drop the other's change:
+// writers take turns on an exclusive lock of the folder. Each waits for its
+// turn while the folder changes, but at most MaxWait past its last change, so
+// that no other process can hold a run up for long by holding the lock; a
+// writer whose turn did not come fails as one that cannot write. Readers take
+// no turn: a file is replaced whole.
+class FolderTurn {
+ public:
+  static constexpr std::chrono::milliseconds MaxWait{3000};
+
+  explicit FolderTurn(const std::string& folder);
+  ~FolderTurn();
+  FolderTurn(const FolderTurn&) = delete;
+  FolderTurn& operator=(const FolderTurn&) = delete;
+
+  bool TimedOut() const { return timedOut_; }
+
+ private:
+  int fd_ = -1;
+  bool timedOut_ = false;
+};
 
 class IniFile {
  public:
@@ -36,11 +61,15 @@ class IniFile {
   bool ValueExists(const std::string& section, const std::string& key) const;
 
   void WriteInteger(const std::string& section, const std::string& key, int32_t value);
+  // The same for a writer that already holds the turn of the file's folder.
+  void WriteInteger(const std::string& section, const std::string& key, int32_t value,
+                    const FolderTurn& held);
   void WriteBool(const std::string& section, const std::string& key, bool value);  // "1"/"0"
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
  private:
   std::optional<std::string> FindValue(const std::string& section, const std::string& key) const;
+  void Write(const std::string& section, const std::string& key, const std::string& value);
 
   std::string path_;
 };

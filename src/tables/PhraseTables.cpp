@@ -40,13 +40,9 @@ void EmptySlots(std::span<KeyRange> table) {
 // One record of a key file: a slot and its range, each a signed 32-bit
 // little-endian integer.
 struct KeyRecord {
-  static constexpr size_t kSize = 12;
   int32_t Slot;
   KeyRange Range;
 
-  static KeyRecord Read(const char* bytes) {
-    return KeyRecord{ReadLE32(bytes), KeyRange{ReadLE32(bytes + 4), ReadLE32(bytes + 8)}};
-  }
   void AppendTo(std::string& out) const {
     for (int32_t value : {Slot, Range.First, Range.Last}) {
       const auto v = static_cast<uint32_t>(value);
@@ -55,16 +51,17 @@ struct KeyRecord {
       out.append(bytes, 4);
     }
   }
-
- private:
-  static int32_t ReadLE32(const char* p) {
-    const auto b = [p](int k) { return static_cast<uint32_t>(static_cast<unsigned char>(p[k])); };
-    return static_cast<int32_t>(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
-  }
 };
+
+// A NUL byte has no place in the phrase data or its index: rather than end
+// the set there, the file is taken as damaged.
+void RefuseNul(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) throw std::runtime_error("NUL byte");
+}
 
 void LoadList(const std::string& path, std::vector<std::string>& list) {
   const std::string text = ReadWholeFile(path);
+  RefuseNul(text);
   // Every entry ends with a line break, so counting them sizes the list.
   list.clear();
   list.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
@@ -84,48 +81,12 @@ void SaveList(const std::string& path, const std::vector<std::string>& list) {
   WriteFileReplacing(path, text);
 }
 
-void ClearAttributesIfExists(const std::string& path) {
+// An index file about to be written: one that is no regular file (a FIFO, a
+// device, a link to either) is no index and goes; one that is loses its
+// attributes, so that it can be replaced.
+void MakeWayForIndexFile(const std::string& path) {
+  if (!IsReplaceable(path)) RemoveFile(path);
   if (Exists(path)) FileClearAttributes(path);
-}
-
-// Loads the set from its index files. An index whose key records point
-// outside the lists, or whose two lists differ in length, was damaged
-// outside the program: it is refused (false) so that the caller rebuilds it,
-// rather than letting the pass read past the lists.
-bool LoadFromIndex(PhraseSet set, const std::string& dataDir) {
-  const PhraseSetInfo& info = InfoOf(set);
-  std::span<KeyRange> table = KeyTableOf(set);
-  std::vector<std::string>& phrases = PhraseListOf(set);
-  std::vector<std::string>& replacements = ReplacementListOf(set);
-  EmptySlots(table);
-
-  const std::string keys = ReadWholeFile(dataDir + info.KeyFile);
-  LoadList(dataDir + info.PhraseFile, phrases);
-  LoadList(dataDir + info.ReplacementFile, replacements);
-
-  bool sound = phrases.size() == replacements.size();
-  const int64_t count = static_cast<int64_t>(phrases.size());
-  // The runs of a sound index share no entry; their total length bounds
-  // what the lookup of the pass is built from.
-  int64_t covered = 0;
-  for (size_t at = 0; sound && at + KeyRecord::kSize <= keys.size(); at += KeyRecord::kSize) {
-    const auto [slot, range] = KeyRecord::Read(keys.data() + at);
-    const bool used = range.First != -1 && range.Last >= range.First;
-    if (slot < 0 || static_cast<size_t>(slot) >= table.size() ||
-        (used && (range.First < 0 || range.Last >= count))) {
-      sound = false;
-      break;
-    }
-    if (used) covered += int64_t{range.Last} - range.First + 1;
-    if (covered > count) sound = false;
-    table[static_cast<size_t>(slot)] = range;
-  }
-  if (!sound) {
-    EmptySlots(table);
-    phrases.clear();
-    replacements.clear();
-  }
-  return sound;
 }
 
 // Fills the key table from the phrase list: each maximal run of entries with
@@ -156,7 +117,46 @@ void FillKeyTable(PhraseSet set, const std::vector<std::string>& phrases,
   if (runSlot != -1) table[static_cast<size_t>(runSlot)] = KeyRange{runFirst, count - 1};
 }
 
-void Rebuild(PhraseSet set, const std::string& dataDir) {
+// The key file's records for a filled key table: one for each slot in use,
+// in slot order.
+std::string KeyRecordsOf(std::span<const KeyRange> table) {
+  std::string records;
+  for (size_t slot = 0; slot < table.size(); ++slot) {
+    if (table[slot].First != -1)
+      KeyRecord{static_cast<int32_t>(slot), table[slot]}.AppendTo(records);
+  }
+  return records;
+}
+
+// Loads the set from its index files. An index that cannot be read, or is
+// not the one a rebuild from its own lists would write (the two lists of
+// different lengths, a key file cut short, emptied or changed), was damaged
+// outside the program: it is refused (false), so that the caller rebuilds it.
+bool LoadFromIndex(PhraseSet set, const std::string& dataDir) {
+  const PhraseSetInfo& info = InfoOf(set);
+  std::span<KeyRange> table = KeyTableOf(set);
+  std::vector<std::string>& phrases = PhraseListOf(set);
+  std::vector<std::string>& replacements = ReplacementListOf(set);
+  EmptySlots(table);
+  try {
+    const std::string keys = ReadWholeFile(dataDir + info.KeyFile);
+    LoadList(dataDir + info.PhraseFile, phrases);
+    LoadList(dataDir + info.ReplacementFile, replacements);
+    if (phrases.size() == replacements.size()) {
+      FillKeyTable(set, phrases, table);
+      if (KeyRecordsOf(table) == keys) return true;
+    }
+  } catch (const std::exception&) {
+    // refused below
+  }
+  EmptySlots(table);
+  phrases.clear();
+  replacements.clear();
+  return false;
+}
+
+// Runs on the folder's turn, which the Age key's write needs.
+void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn) {
   const PhraseSetInfo& info = InfoOf(set);
   std::span<KeyRange> table = KeyTableOf(set);
   std::vector<std::string>& phrases = PhraseListOf(set);
@@ -170,6 +170,7 @@ void Rebuild(PhraseSet set, const std::string& dataDir) {
   const std::string dataPath = dataDir + info.DataFile;
   const int32_t age = FileAgeStamp(dataPath);
   const std::string text = ReadWholeFile(dataPath);
+  RefuseNul(text);
   std::vector<std::string_view> lines;
   SplitLines(text, lines);
   if (lines.size() < 2) throw std::runtime_error("no header");
@@ -192,8 +193,8 @@ void Rebuild(PhraseSet set, const std::string& dataDir) {
 
   const std::string phrasePath = dataDir + info.PhraseFile;
   const std::string replacementPath = dataDir + info.ReplacementFile;
-  ClearAttributesIfExists(phrasePath);
-  ClearAttributesIfExists(replacementPath);
+  MakeWayForIndexFile(phrasePath);
+  MakeWayForIndexFile(replacementPath);
   SaveList(phrasePath, phrases);
   SaveList(replacementPath, replacements);
   FileSetReadOnly(phrasePath);
@@ -201,18 +202,13 @@ void Rebuild(PhraseSet set, const std::string& dataDir) {
 
   FillKeyTable(set, phrases, table);
 
-  // One record for each slot in use, in slot order.
-  std::string records;
-  for (size_t slot = 0; slot < table.size(); ++slot) {
-    if (table[slot].First != -1)
-      KeyRecord{static_cast<int32_t>(slot), table[slot]}.AppendTo(records);
-  }
+  const std::string records = KeyRecordsOf(table);
   const std::string keyPath = dataDir + info.KeyFile;
-  ClearAttributesIfExists(keyPath);
+  MakeWayForIndexFile(keyPath);
   WriteFileReplacing(keyPath, records);
   FileSetReadOnly(keyPath);
 
-  IniFile(IniPath(dataDir)).WriteInteger("Data", info.AgeKey, age);
+  IniFile(IniPath(dataDir)).WriteInteger("Data", info.AgeKey, age, turn);
 }
 
 }  // namespace
@@ -268,7 +264,13 @@ void LoadPhraseTables(PhraseSet set, const std::string& dataDir) {
 
   if (PhraseIndexIsCurrent(set, dataDir) && LoadFromIndex(set, dataDir)) return;
   try {
-    Rebuild(set, dataDir);
+    // Runs that find the index out of date rebuild it one after another, each
+    // the whole set in one turn, so that it is never left made of the files
+    // of two rebuilds; a run that finds it rebuilt meanwhile loads it.
+    const FolderTurn turn(dataDir);
+    if (turn.TimedOut()) throw std::runtime_error("the folder's turn did not come");
+    if (PhraseIndexIsCurrent(set, dataDir) && LoadFromIndex(set, dataDir)) return;
+    Rebuild(set, dataDir, turn);
   } catch (const std::exception&) {
     const PhraseSetInfo& info = InfoOf(set);
     WriteConsoleLine(std::string("Error: Cannot open \"") + info.DataFile + "\".");

@@ -215,7 +215,7 @@ TEST(FileSystem, ReadWholeFile) {
   }
 }
 
-TEST(FileSystem, ReadRefusesAFileLockedExclusivelyByAnotherProcess) {
+TEST(FileSystem, OnlyAnInputLockedExclusivelyByAnotherProcessIsRefused) {
   TempDir dir;
   std::string path = dir / "busy";
   WriteFile(path, "data");
@@ -234,10 +234,17 @@ TEST(FileSystem, ReadRefusesAFileLockedExclusivelyByAnotherProcess) {
   char c = 0;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
-  EXPECT_THROW(ReadWholeFile(path), Error);
+  // The program's own files are read whatever locks others hold on them.
+  std::string read;
+  EXPECT_NO_THROW(read = ReadWholeFile(path));
+  EXPECT_EQ(read, "data");
+  std::string data;
+  FileMapping mapping;
+  EXPECT_THROW(LoadWholeFile(path, data, mapping), Error);
   ASSERT_EQ(::write(release[1], "x", 1), 1);
   ::waitpid(pid, nullptr, 0);
-  EXPECT_EQ(ReadWholeFile(path), "data");  // the lock is gone with the process
+  LoadWholeFile(path, data, mapping);  // the lock is gone with the process
+  EXPECT_EQ(data, "data");
   for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
@@ -366,7 +373,8 @@ TEST(FileSystem, ReplacingFileRequiringAnUnchangedTargetKeepsAChangedOne) {
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Kind(), "EInOutError");
-    EXPECT_EQ(std::string(e.what()), "File changed while it was converted, left as it was: " + path);
+    EXPECT_EQ(std::string(e.what()),
+              "File changed while it was converted, left as it was: " + path);
   }
   EXPECT_EQ(ReadFile(path), "converted and appended");
   EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"in.txt"});

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -151,6 +152,14 @@ TEST_F(PhraseIndexTest, FailedRebuildsPrintOneLineAndLeaveWhatTheyFilled) {
       {"missing data file", false, "", true, {}, false, {}},
       {"one header line only", true, "; header\r\n", true, {}, false, {}},
       {"header only", true, "; one\r\n; two\r\n", false, {}, false, {}},
+      // Nothing is taken from a file with a NUL byte, not even what stands before it.
+      {"NUL byte",
+       true,
+       std::string("; one\r\n; two\r\nA a\r\nB\0b\r\nC c\r\n", 26),
+       true,
+       {},
+       false,
+       {}},
       // The blank line sorts first, so the descending walk meets it last.
       {"blank line", true, "; one\r\n; two\r\nB b\r\n \r\nA a\r\n", true, {"B", "A"}, false, {}},
       // The empty phrase stops the slot fill after B's run; A's run was in progress.
@@ -277,15 +286,38 @@ TEST_F(PhraseIndexTest, LoadingFromTheIndexGivesWhatTheBuildGave) {
 }
 
 TEST_F(PhraseIndexTest, DamagedIndexIsRebuiltRatherThanUsed) {
+  // An index file that cannot be read, that is no regular file, or that is
+  // not what a build from its lists gives, is rebuilt, never used nor an error
+  // that ends the run.
   struct Case {
     const char* name;
-    std::string keyFile;
+    const char* file;
+    std::function<void(const std::string&)> spoil;
+  };
+  const auto holding = [](std::string bytes) {
+    return [bytes](const std::string& path) { test::WriteFile(path, bytes); };
   };
   const Case cases[] = {
-      {"range past the lists", KeyRecord('A' + 22719, 0, 5)},
-      {"negative First", KeyRecord('A' + 22719, -2, 0)},
-      {"slot out of the table", KeyRecord(kBig5Slots, 0, 0)},
-      {"overlapping runs", KeyRecord('A' + 22719, 0, 1) + KeyRecord('B' + 22719, 0, 1)},
+      {"range past the lists", "key1.ndx", holding(KeyRecord('A' + 22719, 0, 5))},
+      {"negative First", "key1.ndx", holding(KeyRecord('A' + 22719, -2, 0))},
+      {"slot out of the table", "key1.ndx", holding(KeyRecord(kBig5Slots, 0, 0))},
+      {"overlapping runs", "key1.ndx",
+       holding(KeyRecord('A' + 22719, 0, 1) + KeyRecord('B' + 22719, 0, 1))},
+      {"no record at all", "key1.ndx", holding("")},
+      {"seven bytes", "key1.ndx", holding(KeyRecord('A' + 22719, 1, 1).substr(0, 7))},
+      {"a record cut short at the end", "key1.ndx",
+       holding(KeyRecord('A' + 22719, 1, 1) + KeyRecord('B' + 22719, 0, 0).substr(0, 11))},
+      {"a record left out", "key1.ndx", holding(KeyRecord('B' + 22719, 0, 0))},
+      {"an empty range beside the right ones", "key1.ndx",
+       holding(KeyRecord('A' + 22719, 1, 1) + KeyRecord('B' + 22719, 0, 0) +
+               KeyRecord('C' + 22719, 1, 0))},
+      {"a NUL byte in the replacement list", "b5_2.ndx", holding(std::string("2\r\n\0\r\n", 5))},
+      {"a FIFO as key file", "key1.ndx",
+       [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }},
+      {"a link to /dev/zero as phrase list", "b5_1.ndx",
+       [](const std::string& path) { ::symlink("/dev/zero", path.c_str()); }},
+      {"a directory as replacement list", "b5_2.ndx",
+       [](const std::string& path) { ::mkdir(path.c_str(), 0755); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,25 +325,23 @@ TEST_F(PhraseIndexTest, DamagedIndexIsRebuiltRatherThanUsed) {
     SetUp();
     WriteDataFile(PhraseSet::Big5, "A 1\r\nB 2\r\n");
     LoadPhraseTables(PhraseSet::Big5, DataDir());
-    WriteFile("key1.ndx", c.keyFile);
+    ::unlink(PathOf(c.file).c_str());
+    c.spoil(PathOf(c.file));
     ClearPhraseTables();
-    ASSERT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()));
-    EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+    // A directory counts as missing, and cannot be replaced by a file: the
+    // rebuild fails and says so.
+    const bool directory = std::filesystem::is_directory(PathOf(c.file));
+    EXPECT_EQ(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()), !directory);
+    EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5),
+              directory ? "Error: Cannot open \"b5fix.dat\".\n" : "");
+    if (directory) continue;
+    EXPECT_EQ(Big5PhraseList, (Lists{"B", "A"}));
+    EXPECT_EQ(Big5ReplacementList, (Lists{"2", "1"}));
     EXPECT_EQ(UsedSlots(PhraseSet::Big5),
               (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 1, 1}, {'B' + 22719, 0, 0}}));
     EXPECT_EQ(ReadFile("key1.ndx"), KeyRecord('A' + 22719, 1, 1) + KeyRecord('B' + 22719, 0, 0));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(PathOf(c.file))));
   }
-}
-
-TEST_F(PhraseIndexTest, PartialKeyRecordAndEmptyRangesAreIgnored) {
-  WriteDataFile(PhraseSet::Big5, "A 1\r\nB 2\r\n");
-  LoadPhraseTables(PhraseSet::Big5, DataDir());
-  WriteFile("key1.ndx", KeyRecord('B' + 22719, 0, 0) + KeyRecord('C' + 22719, 1, 0) +
-                            KeyRecord('A' + 22719, 1, 1).substr(0, 11));
-  ClearPhraseTables();
-  LoadPhraseTables(PhraseSet::Big5, DataDir());
-  EXPECT_EQ(UsedSlots(PhraseSet::Big5),
-            (std::vector<std::tuple<int, int, int>>{{'B' + 22719, 0, 0}, {'C' + 22719, 1, 0}}));
 }
 
 }  // namespace

@@ -241,16 +241,42 @@ TEST_F(SafetyE2E, AnInputThatChangesWhileConvertedInPlaceIsKept) {
 TEST_F(SafetyE2E, SignalsLeaveNoTemporaryFileBehind) {
   REQUIRE_STRACE();
   WriteFile(box_ / "a.txt", kGbkText);
-  // Each signal arrives while the finished file waits under its temporary
-  // name for the rename; SIGBUS is the fault of a mapped input cut short.
-  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE", "SIGBUS"}) {
-    SCOPED_TRACE(signal);
-    RunResult r =
-        Traced({"-o", "/dev/null", "-e", std::string("inject=rename:error=EINTR:signal=") + signal},
-               {"/i:GBK", "/o:UTF8", "a.txt"});
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
-    EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
+  const std::vector<std::string> run = {"/i:GBK", "/o:UTF8", "a.txt"};
+  // Which of the run's opens makes its unnamed temporary file: failing that
+  // one stands in for a file system without them (FUSE, NFS), where the
+  // temporary file has a name from the start.
+  const std::string log = box_.ProgramDir() + "opens.log";
+  ASSERT_EQ(Traced({"-o", log, "-e", "trace=openat"}, run).exitCode, 0);
+  std::ifstream in(log);
+  int opens = 0, unnamedOpen = 0;
+  for (std::string line; unnamedOpen == 0 && std::getline(in, line);) {
+    if (line.rfind("openat(", 0) != 0) continue;
+    ++opens;
+    if (line.find("O_TMPFILE") != std::string::npos) unnamedOpen = opens;
+  }
+  ASSERT_GT(unnamedOpen, 0) << "no unnamed temporary file made";
+  WriteFile(box_ / "a.txt", kGbkText);
+  const std::string named = "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(unnamedOpen);
+
+  for (const std::string& fileSystem : {std::string(), named}) {
+    SCOPED_TRACE(fileSystem.empty() ? "unnamed temporary file" : "named temporary file");
+    std::vector<std::string> strace = {"-o", "/dev/null"};
+    if (!fileSystem.empty()) strace.insert(strace.end(), {"-e", fileSystem});
+    RunResult plain = Traced(strace, run);
+    EXPECT_EQ(plain.out, std::string("a.txt >> a.txt\n") + kDone);
+    EXPECT_EQ(ReadFile(box_ / "a.txt"), kConverted);
+    WriteFile(box_ / "a.txt", kGbkText);
+    // Each signal arrives while the finished file waits under its temporary
+    // name for the rename; SIGBUS is the fault of a mapped input cut short.
+    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE", "SIGBUS"}) {
+      SCOPED_TRACE(signal);
+      std::vector<std::string> interrupted = strace;
+      interrupted.insert(interrupted.end(),
+                         {"-e", std::string("inject=rename:error=EINTR:signal=") + signal});
+      EXPECT_NE(Traced(interrupted, run).exitCode, 0);
+      EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
+      EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
+    }
   }
 }
 

@@ -114,10 +114,18 @@ bool TMaskEx::MatchEntries(size_t entry, std::string_view text, FailedStates& fa
         continue;
       case EntryKind::Star:
         // The rest of the mask decides the whole match, tried from every
-        // offset but the very end: from here, then (by the star itself) one
-        // character further on while more than one is left.
-        return MatchFrom(entry + 1, text, failed) ||
-               (text.size() >= 2 && MatchFrom(entry, text.substr(1), failed));
+        // offset but the very end: from here, then one character further on
+        // while more than one is left. Each further offset is a state of the
+        // star's own; it is marked failed on the way, since a match found
+        // from it ends the whole test at once.
+        for (;;) {
+          if (MatchFrom(entry + 1, text, failed)) return true;
+          if (text.size() < 2) return false;
+          text.remove_prefix(1);
+          const size_t state = entry * failed.stride + text.size();
+          if (failed.bits[state]) return false;
+          failed.bits[state] = true;
+        }
       default:
         break;
     }

@@ -90,5 +90,14 @@ TEST(MaskMatch, ManyStarsOnALongTextStillAnswer) {
   EXPECT_TRUE(TMaskEx("a*").Matches("a"));
 }
 
+// A star steps through the text in a loop, not one call deeper per
+// character: a text far longer than any path is answered too.
+TEST(MaskMatch, StarOverAVeryLongText) {
+  const std::string text(4 << 20, 'a');
+  EXPECT_FALSE(TMaskEx("*b").Matches(text));
+  EXPECT_TRUE(TMaskEx("*a*a").Matches(text));
+  EXPECT_TRUE(TMaskEx("*b").Matches(text + "b"));
+}
+
 }  // namespace
 }  // namespace wenkit

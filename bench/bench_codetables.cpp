@@ -30,11 +30,11 @@ std::string SampleText(wenkit::TableDirection direction, size_t size) {
 }
 
 void TranslateWholeFile(benchmark::State& state, wenkit::TableDirection direction) {
-  wenkit::LoadCodeTables();
+  const wenkit::CodeTables tables = wenkit::LoadCodeTables();
   const std::string original = SampleText(direction, static_cast<size_t>(state.range(0)));
   std::string bytes = original;
   for (auto _ : state) {
-    wenkit::TranslateDbcs(bytes.data(), bytes.size(), direction);
+    wenkit::TranslateDbcs(bytes.data(), bytes.size(), direction, tables);
     benchmark::DoNotOptimize(bytes.data());
     benchmark::ClobberMemory();
   }
@@ -51,7 +51,7 @@ BENCHMARK(BM_TranslateGbkToBig5)->Arg(64 << 10)->Arg(16 << 20);
 BENCHMARK(BM_TranslateBig5ToGbk)->Arg(64 << 10)->Arg(16 << 20);
 
 void BM_LoadCodeTables(benchmark::State& state) {
-  for (auto _ : state) wenkit::LoadCodeTables();
+  for (auto _ : state) benchmark::DoNotOptimize(wenkit::LoadCodeTables());
 }
 BENCHMARK(BM_LoadCodeTables);
 

@@ -22,6 +22,7 @@
 #include "platform/Resources.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
+#include "tables/PhraseLookup.h"
 #include "tables/PhraseTables.h"
 
 namespace {
@@ -57,7 +58,7 @@ class DataDirWithData {
 
 // About 64 MiB of Big5 text: the frequent characters of the detection table,
 // one phrase of the set about every 30 characters, and line breaks.
-std::string MakeBig5Text() {
+std::string MakeBig5Text(const std::vector<std::string>& phrases) {
   const std::string_view frequent = ResourceBytes("TESTTBL1");
   std::mt19937 rng(42);
   std::string text;
@@ -66,8 +67,8 @@ std::string MakeBig5Text() {
   size_t column = 0;
   while (text.size() < target) {
     const uint32_t roll = rng() % 30;
-    if (roll == 0 && !Big5PhraseList.empty()) {
-      text += Big5PhraseList[rng() % Big5PhraseList.size()];
+    if (roll == 0 && !phrases.empty()) {
+      text += phrases[rng() % phrases.size()];
     } else {
       const size_t k = (rng() % (frequent.size() / 2)) * 2;
       text.append(frequent.substr(k, 2));
@@ -81,79 +82,74 @@ std::string MakeBig5Text() {
 }
 
 // The text is made once the set is loaded, so that it can draw on the set.
-void FixPhrasesOver(benchmark::State& state, const std::function<std::string()>& makeText) {
+void FixPhrasesOver(benchmark::State& state,
+                    const std::function<std::string(const std::vector<std::string>&)>& makeText) {
   DataDirWithData dir;
-  ClearPhraseTables();
-  LoadPhraseTables(PhraseSet::Big5, dir.Path());
-  const std::string text = makeText();
+  const PhraseLists lists = LoadPhraseTables(PhraseSet::Big5, dir.Path());
+  const PhraseLookup lookup(PhraseSet::Big5, lists);
+  const std::string text = makeText(lists.PhraseList);
   MemoryStream stream;
   size_t outSize = 0;
   for (auto _ : state) {
     state.PauseTiming();
     stream.Assign(text);
     state.ResumeTiming();
-    FixPhrases(stream, GbkToBig5);
+    FixPhrases(stream, lookup);
     benchmark::DoNotOptimize(stream.Bytes().data());
     outSize = stream.Size();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
+  state.counters["phrases"] = static_cast<double>(lists.PhraseList.size());
   state.counters["out_bytes"] = static_cast<double>(outSize);
-  ClearPhraseTables();
 }
 
 void BM_FixPhrasesBig5_Synthetic(benchmark::State& state) { FixPhrasesOver(state, MakeBig5Text); }
 BENCHMARK(BM_FixPhrasesBig5_Synthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FixPhrasesBig5_TradBig5(benchmark::State& state) {
-  FixPhrasesOver(state, [] { return ReadWholeFile(corpusDir + "/trad.big5"); });
+  FixPhrasesOver(state, [](const auto&) { return ReadWholeFile(corpusDir + "/trad.big5"); });
 }
 
 void BM_FixPhrasesBig5_SimpGbkThroughTable(benchmark::State& state) {
-  FixPhrasesOver(state, [] {
+  FixPhrasesOver(state, [](const auto&) {
     std::string text = ReadWholeFile(corpusDir + "/simp.gbk");
-    TranslateDbcs(text.data(), text.size(), GbkToBig5);
+    TranslateDbcs(text.data(), text.size(), GbkToBig5, LoadCodeTables());
     return text;
   });
 }
 
-// What a run pays before its first file: the set loaded, and the pass's
-// lookup built by a first pass over a few characters.
-void LoadAndFirstPass(const std::string& dataDir) {
-  LoadPhraseTables(PhraseSet::Big5, dataDir);
+// What a run pays before its first file: the set loaded, the pass's lookup
+// built, and a first pass over a few characters. Gives the number of phrases.
+size_t LoadAndFirstPass(const std::string& dataDir) {
+  const PhraseLists lists = LoadPhraseTables(PhraseSet::Big5, dataDir);
   MemoryStream stream;
   stream.Assign("\xC0\x59\xB5\x6F");
-  FixPhrases(stream, GbkToBig5);
+  FixPhrases(stream, PhraseLookup(PhraseSet::Big5, lists));
   benchmark::DoNotOptimize(stream.Bytes().data());
+  return lists.PhraseList.size();
 }
 
 void BM_LoadBig5FromIndex(benchmark::State& state) {
   DataDirWithData dir;
   LoadPhraseTables(PhraseSet::Big5, dir.Path());  // builds the index once
   if (!PhraseIndexIsCurrent(PhraseSet::Big5, dir.Path())) state.SkipWithError("no current index");
-  for (auto _ : state) {
-    state.PauseTiming();
-    ClearPhraseTables();
-    state.ResumeTiming();
-    LoadAndFirstPass(dir.Path());
-  }
-  state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
-  ClearPhraseTables();
+  size_t phrases = 0;
+  for (auto _ : state) phrases = LoadAndFirstPass(dir.Path());
+  state.counters["phrases"] = static_cast<double>(phrases);
 }
 BENCHMARK(BM_LoadBig5FromIndex)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildBig5(benchmark::State& state) {
   DataDirWithData dir;
   const std::string keyFile = dir.Path() + "key1.ndx";
+  size_t phrases = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ClearPhraseTables();
     if (FileAgeStamp(keyFile) != -1) fs::remove(keyFile);  // forces the rebuild
     state.ResumeTiming();
-    LoadAndFirstPass(dir.Path());
+    phrases = LoadAndFirstPass(dir.Path());
   }
-  state.counters["phrases"] = static_cast<double>(Big5PhraseList.size());
-  ClearPhraseTables();
+  state.counters["phrases"] = static_cast<double>(phrases);
 }
 BENCHMARK(BM_RebuildBig5)->Unit(benchmark::kMillisecond);
 
@@ -162,7 +158,6 @@ BENCHMARK(BM_RebuildBig5)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   std::vector<char*> args;
   corpusDir = wenkit::bench::TakeCorpusArgument(argc, argv, args);
-  LoadCodeTables();
   if (!corpusDir.empty()) {
     benchmark::RegisterBenchmark("BM_FixPhrasesBig5_TradBig5", BM_FixPhrasesBig5_TradBig5)
         ->Unit(benchmark::kMillisecond)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ namespace wenkit {
 namespace {
 
 std::string corpusDir;
+// Loaded once in main, as a run loads them before its first file.
+std::unique_ptr<const ConvertTables> tables;
 
 // Each input is read once and copied into the stream before every run.
 const std::string& Corpus(const std::string& name) {
@@ -49,7 +52,7 @@ void BM_ConvertStream(benchmark::State& state, const char* file, CodeKind in, Co
     stream.Assign(input);
     state.ResumeTiming();
     CountingSink output;
-    ConvertStream(stream, options, output);
+    ConvertStream(stream, options, *tables, output);
     outputSize = output.size;
     benchmark::DoNotOptimize(outputSize);
   }
@@ -88,12 +91,11 @@ int main(int argc, char** argv) {
   // Both phrase sets, from the default data the corpus script put beside it;
   // the index files are written there too, never into the source tree.
   const std::string dataDir = corpusDir + "/program/";
-  LoadCodeTables();
-  ClearPhraseTables();
-  LoadPhraseTables(PhraseSet::Big5, dataDir);
-  LoadPhraseTables(PhraseSet::Gbk, dataDir);
-  std::fprintf(stderr, "phrases loaded: Big5 %zu, GBK %zu\n", Big5PhraseList.size(),
-               GbkPhraseList.size());
+  const PhraseLists big5 = LoadPhraseTables(PhraseSet::Big5, dataDir);
+  const PhraseLists gbk = LoadPhraseTables(PhraseSet::Gbk, dataDir);
+  std::fprintf(stderr, "phrases loaded: Big5 %zu, GBK %zu\n", big5.PhraseList.size(),
+               gbk.PhraseList.size());
+  tables = std::make_unique<const ConvertTables>(LoadCodeTables(), big5, gbk);
 
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());

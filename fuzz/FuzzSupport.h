@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/ConvertTables.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 
@@ -38,27 +39,31 @@ class Input {
   size_t pos_ = 0;
 };
 
-// Makes a private data folder holding copies of the default phrase data,
-// loads the code tables and both phrase sets from it, and returns its name
-// (ending in "/").
-inline const std::string& LoadDefaultTables() {
+// A private data folder holding copies of the default phrase data (its name
+// ends in "/"), removed at exit.
+inline const std::string& DefaultDataDir() {
   namespace fs = std::filesystem;
   static const std::string dir = [] {
     std::string templ = (fs::temp_directory_path() / "wenkit-fuzz-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    for (const char* name : {"gbfix.dat", "b5fix.dat"}) {
+      fs::copy_file(fs::path(WENKIT_SOURCE_DIR) / "resources" / name, fs::path(templ) / name);
+    }
     return templ + "/";
   }();
   std::atexit([] {
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   });
-  for (const char* name : {"gbfix.dat", "b5fix.dat"}) {
-    fs::copy_file(fs::path(WENKIT_SOURCE_DIR) / "resources" / name, fs::path(dir) / name);
-  }
-  LoadCodeTables();
-  LoadPhraseTables(PhraseSet::Big5, dir);
-  LoadPhraseTables(PhraseSet::Gbk, dir);
   return dir;
+}
+
+// The code tables and both default phrase sets, loaded from DefaultDataDir once.
+inline const ConvertTables& DefaultTables() {
+  static const ConvertTables tables(LoadCodeTables(),
+                                    LoadPhraseTables(PhraseSet::Big5, DefaultDataDir()),
+                                    LoadPhraseTables(PhraseSet::Gbk, DefaultDataDir()));
+  return tables;
 }
 
 }  // namespace wenkit::fuzz

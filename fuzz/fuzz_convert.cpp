@@ -34,7 +34,7 @@ bool IsGeneralPath(wenkit::CodeKind codeIn, wenkit::CodeKind codeOut, wenkit::Fa
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  wenkit::fuzz::LoadDefaultTables();
+  wenkit::fuzz::DefaultTables();
   return 0;
 }
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryStream stream;
   stream.Write(bytes);
   try {
-    ConvertStream(stream, options);
+    ConvertStream(stream, options, fuzz::DefaultTables());
   } catch (const Error& e) {
     if (e.Kind() != "EConvertError") std::abort();
     return 0;
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryStream whole;
   whole.Write(bytes);
   options.DecodeNcr = true;
-  ConvertStream(whole, options);
+  ConvertStream(whole, options, fuzz::DefaultTables());
   if (whole.Bytes() != stream.Bytes()) std::abort();
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "tables/PhraseFix.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  wenkit::fuzz::LoadDefaultTables();
+  wenkit::fuzz::DefaultTables();
   return 0;
 }
 
@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wenkit::MemoryStream stream;
   stream.Write(in.Rest());
   const size_t before = stream.Size();
-  wenkit::TranslateDbcsStream(stream, direction);
+  const wenkit::ConvertTables& tables = wenkit::fuzz::DefaultTables();
+  wenkit::TranslateDbcsStream(stream, direction, tables.Codes());
   if (stream.Size() != before || stream.Position() != 0) std::abort();
-  wenkit::FixPhrases(stream, direction);
+  wenkit::FixPhrases(stream, tables.PhrasesAfter(direction));
   if (stream.Position() != 0) std::abort();
   return 0;
 }

@@ -5,11 +5,6 @@
 #include "FuzzSupport.h"
 #include "detect/Detect.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  wenkit::LoadCodeTables();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wenkit::MemoryStream stream;
   stream.Write(data, size);

@@ -32,7 +32,7 @@ size_t Length(wenkit::fuzz::Input& in, size_t left) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  dataDir = wenkit::fuzz::LoadDefaultTables();
+  dataDir = wenkit::fuzz::DefaultDataDir();
   // Each failed rebuild prints its line; the fuzzer's own output is on stderr.
   const int null = ::open("/dev/null", O_WRONLY);
   if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) std::abort();
@@ -68,17 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Put(info.DataFile, in.Rest());
     ::unlink((dataDir + info.KeyFile).c_str());
   }
-  LoadPhraseTables(set, dataDir);
+  const PhraseLists lists = LoadPhraseTables(set, dataDir);
 
-  const auto& phrases = PhraseListOf(set);
-  if (phrases.size() != ReplacementListOf(set).size()) std::abort();
-  for (const KeyRange& range : KeyTableOf(set)) {
+  const auto& phrases = lists.PhraseList;
+  if (phrases.size() != lists.ReplacementList.size()) std::abort();
+  for (const KeyRange& range : lists.KeyTable) {
     if (range.First == -1 || range.Last < range.First) continue;
     if (range.First < 0 || static_cast<size_t>(range.Last) >= phrases.size()) std::abort();
   }
   MemoryStream stream;
   stream.Write(data, size);
-  FixPhrases(stream, set == PhraseSet::Big5 ? GbkToBig5 : Big5ToGbk);
+  FixPhrases(stream, PhraseLookup(set, lists));
   if (stream.Position() != 0) std::abort();
   return 0;
 }

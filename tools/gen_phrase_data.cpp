@@ -76,6 +76,7 @@ struct SetRecipe {
   TableDirection direction;
   int targetCodePage;
   const char* output;
+  const CodeTables& codes;
 };
 
 // What the pass meets for the text: the text in the first code page, turned
@@ -87,7 +88,7 @@ bool PassKey(const SetRecipe& recipe, const std::u16string& text, std::string& k
   for (const char16_t unit : text) {
     std::string bytes;
     if (Encode(std::u16string(1, unit), recipe.sourceCodePage, bytes)) {
-      TranslateDbcs(bytes.data(), bytes.size(), recipe.direction);
+      TranslateDbcs(bytes.data(), bytes.size(), recipe.direction, recipe.codes);
       const std::u16string back = CodePageToUtf16(bytes, recipe.targetCodePage);
       const bool gap = back == std::u16string(1, kWhiteSquare) && unit != kWhiteSquare;
       if (!gap || recipe.direction == GbkToBig5) {
@@ -394,7 +395,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    LoadCodeTables();
+    const CodeTables codes = LoadCodeTables();
     const std::string dir = std::string(argv[1]) + "/";
     const Dictionary stPhrases = ReadDictionary(dir + "STPhrases.txt");
     const Dictionary stCharacters = ReadDictionary(dir + "STCharacters.txt");
@@ -402,9 +403,9 @@ int main(int argc, char** argv) {
     const Dictionary tsCharacters = ReadDictionary(dir + "TSCharacters.txt");
     const Dictionary twVariants = ReadDictionary(dir + "TWVariants.txt");
     const std::vector<Word> words = ReadWordList(argv[2]);
-    WriteSet({"Big5 (traditional)", 936, GbkToBig5, 950, "b5fix.dat"},
+    WriteSet({"Big5 (traditional)", 936, GbkToBig5, 950, "b5fix.dat", codes},
              Big5Sources(stPhrases, stCharacters, tsCharacters, twVariants, words), argv[3]);
-    WriteSet({"GBK (simplified)", 950, Big5ToGbk, 936, "gbfix.dat"},
+    WriteSet({"GBK (simplified)", 950, Big5ToGbk, 936, "gbfix.dat", codes},
              GbkSources(tsPhrases, tsCharacters, words), argv[3]);
   } catch (const std::exception& e) {
     std::cerr << "gen_phrase_data: " << e.what() << "\n";

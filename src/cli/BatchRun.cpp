@@ -21,7 +21,7 @@ std::vector<std::string> ListBatchFiles(const std::string& fileIn) {
 
 void RunBatch(FileRun& run, const std::vector<std::string>& files) {
   PendingInputs pending(files);
-  FileRun batch{run.Cmd, run.Stream, run.Backups, run.Folders, &pending};
+  FileRun batch{run.Cmd, run.Stream, run.Backups, run.Folders, run.Tables, &pending};
   for (const std::string& file : files) {
     pending.Reach(file);
     if (ConvertOneFile(batch, file, true) == FileOutcome::Stop) return;

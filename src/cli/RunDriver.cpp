@@ -16,7 +16,6 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/StandardStreams.h"
-#include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
@@ -38,7 +37,6 @@ class RunListsReleaser {
   ~RunListsReleaser() {
     IgnoreList.clear();
     HtmlTypeList.clear();
-    ClearPhraseTables();
   }
 };
 
@@ -49,10 +47,12 @@ bool HtmlFlag(const std::string& fullInputPath) {
   return htmlType && RunOptions.FixHtmlCharset;
 }
 
-void LoadTablesFor(Face face) {
-  LoadCodeTables();
-  if (face == Traditional) LoadPhraseTables(PhraseSet::Big5, ProgramDir);
-  if (face == Simplified) LoadPhraseTables(PhraseSet::Gbk, ProgramDir);
+// The code tables always, and the phrase set of the face.
+ConvertTables LoadTablesFor(Face face) {
+  const CodeTables codes = LoadCodeTables();
+  return ConvertTables(
+      codes, face == Traditional ? LoadPhraseTables(PhraseSet::Big5, ProgramDir) : PhraseLists{},
+      face == Simplified ? LoadPhraseTables(PhraseSet::Gbk, ProgramDir) : PhraseLists{});
 }
 
 // The conversion of one file: the command line's codes and face (CodeIn as
@@ -242,13 +242,13 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
   const ConvertOptions options = ConvertOptionsFor(cmd, html);
   if (outStream >= 0) {
     DescriptorSink output(outStream);
-    ConvertStream(stream, options, output);
+    ConvertStream(stream, options, run.Tables, output);
     output.Flush();
   } else {
     ReplacingFile output(fullOutputPath, Flush::WhenReplacing, &run.Folders);
     // Bytes that reached the input while it was converted would be lost.
     if (inPlace && loaded) output.RequireUnchanged(*loaded);
-    ConvertStream(stream, options, output);
+    ConvertStream(stream, options, run.Tables, output);
     output.Commit();
     if (inPlace) run.Backups.Reserve(fullInputPath);  // the converted file is new
   }
@@ -291,12 +291,11 @@ void RunDriver(CommandLine cmd) {
   CompleteSettings(settings);
 
   MemoryStream stream;
-  ClearPhraseTables();
-  LoadTablesFor(cmd.Face);
+  const ConvertTables tables = LoadTablesFor(cmd.Face);
 
   BackupNames backups;
   FolderSyncs folders;
-  FileRun run{cmd, stream, backups, folders};
+  FileRun run{cmd, stream, backups, folders, tables};
   if (batchRun) {
     for (const std::string& file : files) backups.Reserve(file);
     RunBatch(run, files);

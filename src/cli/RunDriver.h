@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/RunOptions.h"
+#include "convert/ConvertTables.h"
 #include "platform/FileSystem.h"
 #include "platform/MemoryStream.h"
 
@@ -60,7 +61,8 @@ struct FileRun {
   CommandLine& Cmd;  // CodeIn is overwritten by each detection
   MemoryStream& Stream;
   BackupNames& Backups;
-  FolderSyncs& Folders;              // synced once, before the run reports it is done
+  FolderSyncs& Folders;  // synced once, before the run reports it is done
+  const ConvertTables& Tables;
   PendingInputs* Pending = nullptr;  // a batch's inputs; none in a single-file run
 };
 

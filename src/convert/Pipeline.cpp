@@ -17,7 +17,6 @@
 #include "encoding/CodePage.h"
 #include "encoding/UnicodeCodec.h"
 #include "encoding/constant.h"
-#include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
 #include "tables/PhraseLookup.h"
 
@@ -44,23 +43,21 @@ std::u16string_view HtmlCharsetName(CodeKind code) {
 // converts on options.Threads threads, in pieces cut at line feeds, which no
 // phrase holds.
 void ConvertDirect(MemoryStream& stream, const ConvertOptions& options, TableDirection direction,
-                   std::string_view charsetName, ByteSink& output) {
+                   std::string_view charsetName, const ConvertTables& tables, ByteSink& output) {
   if (options.FixHtmlCharset) {
-    TranslateDbcsStream(stream, direction);
-    FixPhrases(stream, direction);
+    TranslateDbcsStream(stream, direction, tables.Codes());
+    FixPhrases(stream, tables.PhrasesAfter(direction));
     RewriteMetaCharsetBytes(stream.Bytes(), charsetName);
     output.Append(stream.View());
     return;
   }
-  // Built here, so that the threads only read it.
-  CurrentPhraseLookup(direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk);
   ConvertLinePieces(
       stream.View(), options.CodeIn, options.Threads,
-      [direction](std::string_view piece, ByteSink& out) {
+      [direction, &tables](std::string_view piece, ByteSink& out) {
         MemoryStream work;
         work.Assign(std::string(piece));
-        TranslateDbcsStream(work, direction);
-        FixPhrases(work, direction);
+        TranslateDbcsStream(work, direction, tables.Codes());
+        FixPhrases(work, tables.PhrasesAfter(direction));
         out.Append(work.View());
       },
       output);
@@ -118,12 +115,13 @@ void ReplaceHyphenationPoints(std::span<char16_t> text) {
 bool IsGbkOutput(CodeKind codeOut) { return !IsUnicodeCode(codeOut) && codeOut != BIG5; }
 
 // Typeface step and encoding by the output code; the text is used up.
-std::string EncodeOutput(std::u16string& text, const ConvertOptions& options) {
+std::string EncodeOutput(std::u16string& text, const ConvertOptions& options,
+                         const ConvertTables& tables) {
   const CodeKind codeOut = options.CodeOut;
   const Face face = options.Face;
   // Big5 output with any face but Traditional keeps its characters as they are.
-  if (codeOut == BIG5 && face != Traditional) return EncodeBig5Default(text);
-  if (face == Traditional || face == Simplified) ConvertFace(text, face, codeOut);
+  if (codeOut == BIG5 && face != Traditional) return EncodeBig5Default(text, tables.Codes());
+  if (face == Traditional || face == Simplified) ConvertFace(text, face, codeOut, tables);
   switch (codeOut) {
     case ULE:
       return MarkedUtf16(MarkOf(options), text);
@@ -178,7 +176,8 @@ void Transcode(std::string_view bytes, CodeKind codeIn, CodeKind codeOut, ByteSi
 // output is handed on as it is made; a large text without a face step is
 // converted on options.Threads threads. False, with the stream untouched and
 // nothing written, when the typeface step needs the whole text.
-bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options, ByteSink& output) {
+bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options,
+                     const ConvertTables& tables, ByteSink& output) {
   const CodeKind codeIn = options.CodeIn;
   const CodeKind codeOut = options.CodeOut;
   const std::string_view mark = MarkOf(options);
@@ -191,7 +190,7 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options, ByteSi
     return true;
   }
   if (ConvertsOnThreads(stream.View().size(), options.Threads) &&
-      PrepareFacePieces(options.Face, codeOut)) {
+      PrepareFacePieces(options.Face, codeOut, tables)) {
     // No phrase holds a line feed, so the pieces take the face step alone.
     output.Append(mark);
     ConvertLinePieces(
@@ -200,7 +199,7 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options, ByteSi
           PieceDecoder input(piece, codeIn);
           OutputEncoder encoder(codeOut, out);
           if (!ConvertFacePieces(
-                  input, options.Face, codeOut, [] {},
+                  input, options.Face, codeOut, tables, [] {},
                   [&](std::span<char16_t> units) { encoder.Write(units); })) {
             throw std::logic_error("a round trip the preparation passed gives other than one unit");
           }
@@ -216,7 +215,7 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options, ByteSi
     stream.Clear();
     output.Append(mark);
   };
-  if (!ConvertFacePieces(input, options.Face, codeOut, inputRead,
+  if (!ConvertFacePieces(input, options.Face, codeOut, tables, inputRead,
                          [&](std::span<char16_t> units) { encoder.Write(units); })) {
     return false;
   }
@@ -224,37 +223,40 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options, ByteSi
   return true;
 }
 
-void ConvertGeneral(MemoryStream& stream, const ConvertOptions& options, ByteSink& output) {
+void ConvertGeneral(MemoryStream& stream, const ConvertOptions& options,
+                    const ConvertTables& tables, ByteSink& output) {
   const bool wholeTextSteps = options.FixHtmlCharset || options.DecodeNcr ||
                               (options.CodeOut == BIG5 && options.Face != Traditional);
-  if (!wholeTextSteps && ConvertInPieces(stream, options, output)) return;
+  if (!wholeTextSteps && ConvertInPieces(stream, options, tables, output)) return;
   std::u16string text = DecodeInput(stream, options.CodeIn);
   if (options.FixHtmlCharset) RewriteMetaCharset(text, HtmlCharsetName(options.CodeOut));
   if (options.DecodeNcr) text = DecodeNumericReferences(text);
-  output.Append(EncodeOutput(text, options));
+  output.Append(EncodeOutput(text, options, tables));
 }
 
 }  // namespace
 
-void ConvertStream(MemoryStream& stream, const ConvertOptions& options, ByteSink& output) {
+void ConvertStream(MemoryStream& stream, const ConvertOptions& options, const ConvertTables& tables,
+                   ByteSink& output) {
   const CodeKind codeIn = options.CodeIn;
   const CodeKind codeOut = options.CodeOut;
   const bool ncr = options.DecodeNcr;
   if (!ncr && codeIn == GBK && codeOut == BIG5) {
-    ConvertDirect(stream, options, GbkToBig5, "big5", output);
+    ConvertDirect(stream, options, GbkToBig5, "big5", tables, output);
   } else if (!ncr && codeIn == BIG5 && codeOut == GBK && options.Face == Simplified) {
-    ConvertDirect(stream, options, Big5ToGbk, "gb2312", output);
+    ConvertDirect(stream, options, Big5ToGbk, "gb2312", tables, output);
   } else if (IsUnicodeCode(codeIn) && codeOut == codeIn && options.Face == Default) {
     // A Unicode file written back as it is.
     output.Append(stream.View());
   } else {
-    ConvertGeneral(stream, options, output);
+    ConvertGeneral(stream, options, tables, output);
   }
 }
 
-void ConvertStream(MemoryStream& stream, const ConvertOptions& options) {
+void ConvertStream(MemoryStream& stream, const ConvertOptions& options,
+                   const ConvertTables& tables) {
   StringSink output;
-  ConvertStream(stream, options, output);
+  ConvertStream(stream, options, tables, output);
   stream.Assign(std::move(output.Bytes()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "convert/ConvertOptions.h"
+#include "convert/ConvertTables.h"
 #include "platform/ByteSink.h"
 #include "platform/MemoryStream.h"
 
@@ -8,9 +9,11 @@ namespace wenkit {
 // Converts the stream's whole content from options.CodeIn to options.CodeOut
 // and writes the result to output, as it is made where the conversion allows.
 // The stream's content is used up. options.DataDir is not read here: the
-// phrase sets the typeface needs are loaded beforehand.
-void ConvertStream(MemoryStream& stream, const ConvertOptions& options, ByteSink& output);
+// tables hold the phrase sets the face needs, loaded beforehand.
+void ConvertStream(MemoryStream& stream, const ConvertOptions& options, const ConvertTables& tables,
+                   ByteSink& output);
 // The same, with the result left in the stream.
-void ConvertStream(MemoryStream& stream, const ConvertOptions& options);
+void ConvertStream(MemoryStream& stream, const ConvertOptions& options,
+                   const ConvertTables& tables);
 
 }  // namespace wenkit

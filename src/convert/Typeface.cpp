@@ -1,6 +1,7 @@
 #include "convert/Typeface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -8,7 +9,6 @@
 #include "encoding/CodePage.h"
 #include "platform/MemoryAdvice.h"
 #include "platform/MemoryStream.h"
-#include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
 #include "tables/PhraseLookup.h"
 
@@ -30,8 +30,8 @@ constexpr char16_t kWhiteSquare = u'\x25A1';
 // the text's own unit is saved and put back after the phrase pass.
 class GapRule {
  public:
-  GapRule(Face face, CodeKind codeOut)
-      : traditional_(face == Traditional), keepAll_(IsUnicodeCode(codeOut)) {}
+  GapRule(Face face, CodeKind codeOut, const CodeTables& codes)
+      : traditional_(face == Traditional), keepAll_(IsUnicodeCode(codeOut)), codes_(codes) {}
 
   // back: what the first code page, the table and the second code page
   // made of unit.
@@ -52,10 +52,10 @@ class GapRule {
   }
 
  private:
-  static bool IsStandInUnit(char16_t unit) {
+  bool IsStandInUnit(char16_t unit) const {
     uint8_t bytes[2];
     return CodePageEncode(&unit, 1, bytes, kGbkCodePage) == 2 &&
-           IsStandIn(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
+           codes_.IsStandIn(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
   }
   static bool GbkHolds(char16_t unit) {
     uint8_t bytes[2];
@@ -65,6 +65,7 @@ class GapRule {
 
   bool traditional_;
   bool keepAll_;
+  const CodeTables& codes_;
 };
 
 // Applies the rule to the round trip t of text, saving the units it keeps.
@@ -89,9 +90,9 @@ void RestoreMarkers(std::u16string& text, const std::u16string& saved) {
 
 // The Big5 counterpart of a character only GBK has: its table entry, or the
 // Big5 white square for a default entry; "?" when GBK lacks it as well.
-char16_t Big5Counterpart(char16_t unit) {
+char16_t Big5Counterpart(char16_t unit, const CodeTables& codes) {
   std::string bytes = Utf16ToCodePage(std::u16string_view(&unit, 1), kGbkCodePage);
-  TranslateDbcs(bytes.data(), bytes.size(), GbkToBig5);
+  TranslateDbcs(bytes.data(), bytes.size(), GbkToBig5, codes);
   const std::u16string back = CodePageToUtf16(bytes, kBig5CodePage);
   return back.empty() ? kDefaultChar : back[0];
 }
@@ -106,26 +107,21 @@ struct RoundTripCode {
 };
 constexpr uint8_t kKnown = 1, kSaved = 2, kNotOneUnit = 4;
 
-// The codes of one face and kind of output for the current code tables,
-// worked out as units turn up.
+// The codes of one face and kind of output for the given tables, worked out
+// as units turn up and kept in the tables' memo (a known code is never zero).
 class RoundTripCodes {
  public:
-  RoundTripCodes(Face face, CodeKind codeOut)
-      : rule_(face, codeOut),
+  RoundTripCodes(Face face, CodeKind codeOut, const ConvertTables& tables)
+      : rule_(face, codeOut, tables.Codes()),
         firstCodePage_(face == Traditional ? kGbkCodePage : kBig5CodePage),
         secondCodePage_(face == Traditional ? kBig5CodePage : kGbkCodePage),
-        direction_(face == Traditional ? GbkToBig5 : Big5ToGbk) {}
-
-  // Forgets the codes of code tables loaded before the current ones.
-  void Refresh() {
-    if (version_ == CodeTablesVersion()) return;
-    codes_.assign(65536, RoundTripCode{});
-    version_ = CodeTablesVersion();
-  }
+        direction_(face == Traditional ? GbkToBig5 : Big5ToGbk),
+        codeTables_(tables.Codes()),
+        memo_(tables.TypefaceMemo(face, IsUnicodeCode(codeOut))) {}
 
   // Works out the code of every unit; false when one gives other than
   // exactly one unit.
-  bool ComputeAll() {
+  bool ComputeAll() const {
     bool allOneUnit = true;
     for (uint32_t u = 0; u < 65536; ++u) {
       allOneUnit &= !(For(static_cast<char16_t>(u)).Flags & kNotOneUnit);
@@ -133,17 +129,21 @@ class RoundTripCodes {
     return allOneUnit;
   }
 
-  const RoundTripCode& For(char16_t unit) {
-    RoundTripCode& code = codes_[unit];
-    if (!(code.Flags & kKnown)) code = Compute(unit);
-    return code;
+  RoundTripCode For(char16_t unit) const {
+    std::atomic<uint32_t>& entry = memo_[unit];
+    uint32_t packed = entry.load(std::memory_order_relaxed);
+    if (packed == 0) {
+      packed = std::bit_cast<uint32_t>(Compute(unit));
+      entry.store(packed, std::memory_order_relaxed);
+    }
+    return std::bit_cast<RoundTripCode>(packed);
   }
 
  private:
   RoundTripCode Compute(char16_t unit) const {
     uint8_t bytes[2];
     const size_t length = CodePageEncode(&unit, 1, bytes, firstCodePage_);
-    TranslateDbcs(reinterpret_cast<char*>(bytes), length, direction_);
+    TranslateDbcs(reinterpret_cast<char*>(bytes), length, direction_, codeTables_);
     char16_t back[2];
     RoundTripCode code{{0, 0}, 0, kKnown};
     if (CodePageDecode(bytes, length, back, secondCodePage_) != 1) {
@@ -160,33 +160,21 @@ class RoundTripCodes {
   int firstCodePage_;
   int secondCodePage_;
   TableDirection direction_;
-  uint64_t version_ = ~uint64_t{0};
-  std::vector<RoundTripCode> codes_;
+  const CodeTables& codeTables_;
+  std::span<std::atomic<uint32_t>, UnitMemo::kSize> memo_;
 };
-
-// The codes of the face and the kind of output, for the current code tables.
-RoundTripCodes& CurrentRoundTripCodes(Face face, CodeKind codeOut) {
-  // By face, then code-page or Unicode output.
-  static RoundTripCodes cached[2][2] = {
-      {RoundTripCodes(Traditional, GBK), RoundTripCodes(Traditional, UTF8)},
-      {RoundTripCodes(Simplified, GBK), RoundTripCodes(Simplified, UTF8)}};
-  RoundTripCodes& codes = cached[face == Traditional ? 0 : 1][IsUnicodeCode(codeOut) ? 1 : 0];
-  codes.Refresh();
-  return codes;
-}
 
 }  // namespace
 
-bool PrepareFacePieces(Face face, CodeKind codeOut) {
-  CurrentPhraseLookup(face == Traditional ? PhraseSet::Big5 : PhraseSet::Gbk);
-  return CurrentRoundTripCodes(face, codeOut).ComputeAll();
+bool PrepareFacePieces(Face face, CodeKind codeOut, const ConvertTables& tables) {
+  return RoundTripCodes(face, codeOut, tables).ComputeAll();
 }
 
 bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
-                       const std::function<void()>& releaseInput,
+                       const ConvertTables& tables, const std::function<void()>& releaseInput,
                        const std::function<void(std::span<char16_t>)>& sink) {
   const bool traditional = face == Traditional;
-  RoundTripCodes& codes = CurrentRoundTripCodes(face, codeOut);
+  const RoundTripCodes codes(face, codeOut, tables);
 
   // First round trip and gaps, straight into the second code page's bytes.
   std::string bytes;
@@ -198,7 +186,7 @@ bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
     bytes.resize(size + 2 * piece.size());
     auto* out = reinterpret_cast<uint8_t*>(bytes.data());
     for (const char16_t unit : piece) {
-      const RoundTripCode& code = codes.For(unit);
+      const RoundTripCode code = codes.For(unit);
       if (code.Flags & (kSaved | kNotOneUnit)) {
         if (code.Flags & kNotOneUnit) return false;
         saved.push_back(unit);
@@ -217,7 +205,7 @@ bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
   const TableDirection direction = traditional ? GbkToBig5 : Big5ToGbk;
   MemoryStream work;
   work.Assign(std::move(bytes));
-  FixPhrases(work, direction);
+  FixPhrases(work, tables.PhrasesAfter(direction));
   PieceDecoder result(work.Bytes(), traditional ? BIG5 : GBK);
   size_t next = 0;
   for (std::span<char16_t> piece = result.Next(); !piece.empty(); piece = result.Next()) {
@@ -230,9 +218,9 @@ bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
   return true;
 }
 
-void ConvertFace(std::u16string& text, Face face, CodeKind codeOut) {
+void ConvertFace(std::u16string& text, Face face, CodeKind codeOut, const ConvertTables& tables) {
   const bool traditional = face == Traditional;
-  const GapRule rule(face, codeOut);
+  const GapRule rule(face, codeOut, tables.Codes());
   const int firstCodePage = traditional ? kGbkCodePage : kBig5CodePage;
   const int secondCodePage = traditional ? kBig5CodePage : kGbkCodePage;
   const TableDirection direction = traditional ? GbkToBig5 : Big5ToGbk;
@@ -248,7 +236,7 @@ void ConvertFace(std::u16string& text, Face face, CodeKind codeOut) {
   for (size_t start = 0; start < whole.size(); start += kPieceUnits) {
     const std::u16string_view piece = whole.substr(start, kPieceUnits);
     std::string first = Utf16ToCodePage(piece, firstCodePage);
-    TranslateDbcs(first.data(), first.size(), direction);
+    TranslateDbcs(first.data(), first.size(), direction, tables.Codes());
     std::u16string t = CodePageToUtf16(first, secondCodePage);
     HandleGaps(t, piece, rule, saved);
     bytes += Utf16ToCodePage(t, secondCodePage);
@@ -259,14 +247,14 @@ void ConvertFace(std::u16string& text, Face face, CodeKind codeOut) {
 
   // Second round trip: the phrase pass may change lengths, so it and the
   // decoding take the whole text at once.
-  FixPhrases(work, direction);
+  FixPhrases(work, tables.PhrasesAfter(direction));
   text = CodePageToUtf16(work.Bytes(), secondCodePage);
   work.Take();
 
   if (!saved.empty()) RestoreMarkers(text, saved);
 }
 
-std::string EncodeBig5Default(const std::u16string& text) {
+std::string EncodeBig5Default(const std::u16string& text, const CodeTables& codes) {
   std::string out;
   out.reserve(2 * text.size());
   // Counterparts found so far, by unit (0: not looked up yet; no counterpart
@@ -283,7 +271,7 @@ std::string EncodeBig5Default(const std::u16string& text) {
       if (t[i] == kDefaultChar && piece[i] != kDefaultChar) {
         if (counterparts.empty()) counterparts.resize(0x10000);
         char16_t& known = counterparts[piece[i]];
-        if (known == 0) known = Big5Counterpart(piece[i]);
+        if (known == 0) known = Big5Counterpart(piece[i], codes);
         t[i] = known;
         replaced = true;
       }

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "convert/ConvertTables.h"
 #include "convert/TextPieces.h"
 #include "encoding/constant.h"
 
@@ -18,7 +19,7 @@ inline constexpr char16_t FaceMarker = u'\x1F';
 // character the round trip cannot carry, and the characters whose table
 // entry is only a stand-in; GBK and Big5 output get what their code page
 // can hold.
-void ConvertFace(std::u16string& text, Face face, CodeKind codeOut);
+void ConvertFace(std::u16string& text, Face face, CodeKind codeOut, const ConvertTables& tables);
 // ConvertFace over the whole text that input gives, without holding it as
 // UTF-16: the result goes to sink piece by piece, in order, and
 // releaseInput is called once the input's bytes are no longer read. Returns
@@ -26,16 +27,16 @@ void ConvertFace(std::u16string& text, Face face, CodeKind codeOut);
 // trip does not give exactly one unit; ConvertFace on the whole text is then
 // the way.
 bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
-                       const std::function<void()>& releaseInput,
+                       const ConvertTables& tables, const std::function<void()>& releaseInput,
                        const std::function<void(std::span<char16_t>)>& sink);
 
-// Readies what ConvertFacePieces reads for face and codeOut (the codes of
-// every unit, the phrase lookup), so that calls on several threads at once
-// only read it, until the tables change. False when some code's round trip
-// does not give exactly one unit: ConvertFacePieces could then fail.
-bool PrepareFacePieces(Face face, CodeKind codeOut);
+// Works out in the tables' memo the codes of every unit for face and codeOut,
+// so that calls on several threads at once then only read them. False when
+// some code's round trip does not give exactly one unit: ConvertFacePieces
+// could then fail.
+bool PrepareFacePieces(Face face, CodeKind codeOut, const ConvertTables& tables);
 
 // Big5 bytes of the text for BIG5 output with a face other than Traditional.
-std::string EncodeBig5Default(const std::u16string& text);
+std::string EncodeBig5Default(const std::u16string& text, const CodeTables& codes);
 
 }  // namespace wenkit

@@ -1,15 +1,11 @@
 #include "tables/CodeTables.h"
 
-#include <bitset>
 #include <string>
 
 #include "platform/Console.h"
 #include "platform/Resources.h"
 
 namespace wenkit {
-
-std::array<uint16_t, kGbkTableSize> GbkToBig5Table{};
-std::array<uint16_t, kBig5TableSize> Big5ToGbkTable{};
 
 namespace {
 
@@ -21,16 +17,13 @@ constexpr uint16_t kBig5Last = 0xF9FE;
 constexpr uint16_t kBig5WhiteSquare = 0xA1BC;
 constexpr uint16_t kGbkWhiteSquare = 0xA1F5;
 
-uint64_t tablesVersion = 0;
-std::bitset<kGbkTableSize> standIns;
-
 uint16_t CodeAt(std::string_view line, size_t offset) {
   return static_cast<uint16_t>(static_cast<unsigned char>(line[offset]) << 8 |
                                static_cast<unsigned char>(line[offset + 1]));
 }
 
 // Loads one line; false (after printing why) when the line is bad.
-bool LoadLine(std::string_view line, int lineNumber) {
+bool LoadLine(std::string_view line, int lineNumber, CodeTables& tables) {
   if (line.size() < 2 || !IsGbCode(CodeAt(line, 0), 1)) {
     WriteConsoleLine("Invalid GBK code in line " + std::to_string(lineNumber));
     return false;
@@ -44,10 +37,10 @@ bool LoadLine(std::string_view line, int lineNumber) {
       WriteConsoleLine("Invalid Big5 code in line " + std::to_string(lineNumber));
       return false;
     }
-    Big5ToGbkTable[big5 - kBig5Base] = gbk;
+    tables.Big5ToGbkTable[big5 - kBig5Base] = gbk;
   }
   // A line without Big5 codes names no preferred form, so the entry keeps what it had.
-  if (big5Count > 0) GbkToBig5Table[gbk - kGbkBase] = CodeAt(line, 2);
+  if (big5Count > 0) tables.GbkToBig5Table[gbk - kGbkBase] = CodeAt(line, 2);
   return true;
 }
 
@@ -58,43 +51,43 @@ inline void StorePair(unsigned char* at, uint16_t code) {
 
 }  // namespace
 
-void LoadCodeTables() { LoadCodeTablesFrom(ResourceBytes("STRTBL"), ResourceBytes("STANDINS")); }
-
-uint64_t CodeTablesVersion() { return tablesVersion; }
-
-bool IsStandIn(uint16_t gbkCode) {
-  return gbkCode >= kGbkBase && gbkCode <= kGbkLast && standIns[gbkCode - kGbkBase];
+CodeTables LoadCodeTables() {
+  return LoadCodeTablesFrom(ResourceBytes("STRTBL"), ResourceBytes("STANDINS"));
 }
 
-void LoadCodeTablesFrom(std::string_view strtbl, std::string_view standInCodes) {
-  ++tablesVersion;
-  GbkToBig5Table.fill(kBig5WhiteSquare);
-  Big5ToGbkTable.fill(kGbkWhiteSquare);
-  standIns.reset();
+bool CodeTables::IsStandIn(uint16_t gbkCode) const {
+  return gbkCode >= kGbkBase && gbkCode <= kGbkLast && StandIns[gbkCode - kGbkBase];
+}
+
+CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standInCodes) {
+  CodeTables tables;
+  tables.GbkToBig5Table.fill(kBig5WhiteSquare);
+  tables.Big5ToGbkTable.fill(kGbkWhiteSquare);
   for (size_t at = 0; at + 1 < standInCodes.size(); at += 2) {
     const uint16_t code = CodeAt(standInCodes, at);
-    if (code >= kGbkBase && code <= kGbkLast) standIns[code - kGbkBase] = true;
+    if (code >= kGbkBase && code <= kGbkLast) tables.StandIns[code - kGbkBase] = true;
   }
   int lineNumber = 0;
   size_t start = 0;
   while (start < strtbl.size()) {
     size_t end = strtbl.find('\n', start);
     if (end == std::string_view::npos) end = strtbl.size();
-    if (!LoadLine(strtbl.substr(start, end - start), lineNumber)) return;
+    if (!LoadLine(strtbl.substr(start, end - start), lineNumber, tables)) break;
     ++lineNumber;
     start = end + 1;
   }
+  return tables;
 }
 
-void TranslateDbcs(char* bytes, size_t size, TableDirection direction) {
+void TranslateDbcs(char* bytes, size_t size, TableDirection direction, const CodeTables& tables) {
   uint16_t first, last, fallback;
   const uint16_t* table;
   if (direction == GbkToBig5) {
     first = kGbkBase, last = kGbkLast, fallback = kBig5WhiteSquare;
-    table = GbkToBig5Table.data();
+    table = tables.GbkToBig5Table.data();
   } else if (direction == Big5ToGbk) {
     first = kBig5Base, last = kBig5Last, fallback = kGbkWhiteSquare;
-    table = Big5ToGbkTable.data();
+    table = tables.Big5ToGbkTable.data();
   } else {
     return;  // an unknown direction passes every pair over unchanged
   }
@@ -114,9 +107,9 @@ void TranslateDbcs(char* bytes, size_t size, TableDirection direction) {
   }
 }
 
-void TranslateDbcsStream(MemoryStream& stream, TableDirection direction) {
+void TranslateDbcsStream(MemoryStream& stream, TableDirection direction, const CodeTables& tables) {
   std::string& bytes = stream.Bytes();
-  TranslateDbcs(bytes.data(), bytes.size(), direction);
+  TranslateDbcs(bytes.data(), bytes.size(), direction, tables);
   stream.Seek(0);
 }
 

@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "platform/MemoryAdvice.h"
-#include "tables/PhraseLookup.h"
-#include "tables/PhraseTables.h"
 
 namespace wenkit {
 
@@ -55,9 +53,8 @@ uint64_t SecondByteMask(uint64_t high, bool firstIsSecond, bool* leadsOver) {
 
 }  // namespace
 
-void FixPhrases(MemoryStream& stream, TableDirection direction) {
-  const PhraseSet set = direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk;
-  const PhraseLookup& lookup = CurrentPhraseLookup(set);
+void FixPhrases(MemoryStream& stream, const PhraseLookup& lookup) {
+  const PhraseSet set = lookup.Set();
   const std::string_view input = stream.View();
   const auto* text = reinterpret_cast<const unsigned char*>(input.data());
   const size_t size = input.size();

@@ -10,10 +10,10 @@ void PhraseLookup::AddToFilter(uint32_t prefix) {
   filter_[hash >> (64 - Filter::kWordBits)] |= Filter::Bits(hash);
 }
 
-void PhraseLookup::Build(PhraseSet set) {
-  const std::vector<std::string>& phrases = PhraseListOf(set);
-  const std::vector<std::string>& replacements = ReplacementListOf(set);
-  const std::span<const KeyRange> table = KeyTableOf(set);
+PhraseLookup::PhraseLookup(PhraseSet set, const PhraseLists& lists) : set_(set) {
+  const std::vector<std::string>& phrases = lists.PhraseList;
+  const std::vector<std::string>& replacements = lists.ReplacementList;
+  const std::vector<KeyRange>& table = lists.KeyTable;
   const size_t count = std::min(phrases.size(), replacements.size());
 
   struct Item {
@@ -24,7 +24,6 @@ void PhraseLookup::Build(PhraseSet set) {
     auto operator<=>(const Item&) const = default;
   };
   std::vector<Item> items;
-  oneByteFirst_ = false;
   for (size_t slot = 0; slot < table.size(); ++slot) {
     const KeyRange range = table[slot];
     if (range.First < 0 || range.Last < range.First) continue;
@@ -53,11 +52,7 @@ void PhraseLookup::Build(PhraseSet set) {
     run = runEnd;
   }
 
-  shortRuns_.clear();
-  entries_.clear();
   entries_.reserve(items.size());
-  groups_.clear();
-  bytes_.clear();
   size_t byteCount = 0;
   for (const Item& item : items) {
     byteCount += phrases[item.Index].size() + replacements[item.Index].size();
@@ -115,7 +110,6 @@ void PhraseLookup::Build(PhraseSet set) {
     g = groupEnd;
   }
 
-  shortByCode_.clear();
   if (!shortRuns_.empty()) {
     shortByCode_.assign(65536, 0);
     for (uint32_t b0 = 0; b0 < 256; ++b0) {
@@ -125,17 +119,6 @@ void PhraseLookup::Build(PhraseSet set) {
       }
     }
   }
-
-  version_ = PhraseTablesVersion(set);
-  entryCount_ = phrases.size();
-  built_ = true;
-}
-
-const PhraseLookup& CurrentPhraseLookup(PhraseSet set) {
-  static PhraseLookup big5, gbk;
-  PhraseLookup& lookup = set == PhraseSet::Big5 ? big5 : gbk;
-  if (!lookup.BuiltFor(PhraseTablesVersion(set), PhraseListOf(set).size())) lookup.Build(set);
-  return lookup;
 }
 
 }  // namespace wenkit

@@ -29,11 +29,9 @@ class PhraseLookup {
     uint32_t ReplacementLength;
   };
 
-  // Indexes the set's lists and key table as they are now.
-  void Build(PhraseSet set);
-  bool BuiltFor(uint64_t version, size_t entries) const {
-    return built_ && version_ == version && entryCount_ == entries;
-  }
+  // Indexes the set's lists and key table; the lookup keeps no reference to them.
+  PhraseLookup(PhraseSet set, const PhraseLists& lists);
+  PhraseSet Set() const { return set_; }
 
   // The slot that the pass looks the character b0 (b1) up in: -1 when it
   // has none, and for a double-byte code that fails the set's character test
@@ -121,6 +119,7 @@ class PhraseLookup {
     return static_cast<size_t>((uint64_t{prefix} * 0xD6E8FEB86659FD93ull) >> groupShift_);
   }
 
+  PhraseSet set_;
   std::vector<uint64_t> filter_;
   std::vector<ShortRun> shortRuns_;   // in slot order
   std::vector<uint8_t> shortByCode_;  // 65536 pairs of first and second byte, when any
@@ -129,9 +128,6 @@ class PhraseLookup {
   std::vector<Group> groups_;  // open addressing, a power of two in size
   int groupShift_ = 60;
   std::string bytes_;  // phrases and replacements, in entry order
-  uint64_t version_ = 0;
-  size_t entryCount_ = 0;
-  bool built_ = false;
 };
 
 inline const PhraseLookup::Entry* PhraseLookup::Match(int slotNumber, const unsigned char* text,
@@ -165,8 +161,5 @@ inline const PhraseLookup::Entry* PhraseLookup::Match(int slotNumber, const unsi
     return found;
   }
 }
-
-// The lookup of the set's current tables, rebuilt when they have changed.
-const PhraseLookup& CurrentPhraseLookup(PhraseSet set);
 
 }  // namespace wenkit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -12,30 +13,14 @@
 
 namespace wenkit {
 
-std::vector<std::string> Big5PhraseList, Big5ReplacementList;
-std::vector<std::string> GbkPhraseList, GbkReplacementList;
-std::array<KeyRange, kBig5Slots> Big5KeyTable;
-std::array<KeyRange, kGbkSlots> GbkKeyTable;
-
 namespace {
 
 constexpr PhraseSetInfo kBig5Info{"b5fix.dat", "b5_1.ndx", "b5_2.ndx", "key1.ndx", "Ageb5fix"};
 constexpr PhraseSetInfo kGbkInfo{"gbfix.dat", "gb_1.ndx", "gb_2.ndx", "key2.ndx", "Agegbfix"};
 
-uint64_t big5Version = 0;
-uint64_t gbkVersion = 0;
-
 std::string IniPath(const std::string& dataDir) { return dataDir + "Wenkit.ini"; }
 
 bool Exists(const std::string& path) { return FileAgeStamp(path) != -1; }
-
-// Writes only the slots in use: the tables start out empty, and a run that
-// empties them again then leaves their pages untouched.
-void EmptySlots(std::span<KeyRange> table) {
-  for (KeyRange& range : table) {
-    if ((range.First & range.Last) != -1) range = KeyRange{};
-  }
-}
 
 // One record of a key file: a slot and its range, each a signed 32-bit
 // little-endian integer.
@@ -93,7 +78,7 @@ void MakeWayForIndexFile(const std::string& path) {
 // the same slot becomes that slot's range. A run is committed only when the
 // next one begins, so a failure leaves the run in progress empty.
 void FillKeyTable(PhraseSet set, const std::vector<std::string>& phrases,
-                  std::span<KeyRange> table) {
+                  std::vector<KeyRange>& table) {
   int runSlot = -1;
   int32_t runFirst = 0;
   const int32_t count = static_cast<int32_t>(phrases.size());
@@ -132,12 +117,11 @@ std::string KeyRecordsOf(std::span<const KeyRange> table) {
 // not the one a rebuild from its own lists would write (the two lists of
 // different lengths, a key file cut short, emptied or changed), was damaged
 // outside the program: it is refused (false), so that the caller rebuilds it.
-bool LoadFromIndex(PhraseSet set, const std::string& dataDir) {
+bool LoadFromIndex(PhraseSet set, const std::string& dataDir, PhraseLists& lists) {
   const PhraseSetInfo& info = InfoOf(set);
-  std::span<KeyRange> table = KeyTableOf(set);
-  std::vector<std::string>& phrases = PhraseListOf(set);
-  std::vector<std::string>& replacements = ReplacementListOf(set);
-  EmptySlots(table);
+  std::vector<KeyRange>& table = lists.KeyTable;
+  std::vector<std::string>& phrases = lists.PhraseList;
+  std::vector<std::string>& replacements = lists.ReplacementList;
   try {
     const std::string keys = ReadWholeFile(dataDir + info.KeyFile);
     LoadList(dataDir + info.PhraseFile, phrases);
@@ -149,39 +133,28 @@ bool LoadFromIndex(PhraseSet set, const std::string& dataDir) {
   } catch (const std::exception&) {
     // refused below
   }
-  EmptySlots(table);
-  phrases.clear();
-  replacements.clear();
+  lists = PhraseLists::Empty(set);
   return false;
 }
 
-// Runs on the folder's turn, which the Age key's write needs.
-void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn) {
-  const PhraseSetInfo& info = InfoOf(set);
-  std::span<KeyRange> table = KeyTableOf(set);
-  std::vector<std::string>& phrases = PhraseListOf(set);
-  std::vector<std::string>& replacements = ReplacementListOf(set);
-  EmptySlots(table);
-  phrases.clear();
-  replacements.clear();
-
-  // The two header lines go. The stamp is taken before the read, so an edit
-  // made while the rebuild runs makes the next run rebuild again.
-  const std::string dataPath = dataDir + info.DataFile;
-  const int32_t age = FileAgeStamp(dataPath);
-  const std::string text = ReadWholeFile(dataPath);
-  RefuseNul(text);
+// Fills the two lists from the lines of a data file; false when it holds no
+// entry. A failure leaves the entries so far, and no slot.
+bool FillLists(std::string_view data, PhraseLists& lists) {
+  std::vector<std::string>& phrases = lists.PhraseList;
+  std::vector<std::string>& replacements = lists.ReplacementList;
+  RefuseNul(data);
+  // The two header lines go.
   std::vector<std::string_view> lines;
-  SplitLines(text, lines);
+  SplitLines(data, lines);
   if (lines.size() < 2) throw std::runtime_error("no header");
-  if (lines.size() == 2) return;
+  if (lines.size() == 2) return false;
   lines.erase(lines.begin(), lines.begin() + 2);
 
   // string_view compares bytes as unsigned values, a prefix first.
   std::sort(lines.begin(), lines.end());
 
   // From the greatest line down, so that a longer phrase comes before its
-  // beginnings. A failure here leaves the entries so far, and no slot.
+  // beginnings.
   phrases.reserve(lines.size());
   replacements.reserve(lines.size());
   PhraseLine entry;
@@ -190,6 +163,23 @@ void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn) 
     phrases.push_back(entry.Phrase);
     replacements.push_back(entry.Replacement);
   }
+  return true;
+}
+
+// Rebuilds the set and its index files into lists, which start empty. Runs
+// on the folder's turn, which the Age key's write needs.
+void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn,
+             PhraseLists& lists) {
+  const PhraseSetInfo& info = InfoOf(set);
+  const std::vector<std::string>& phrases = lists.PhraseList;
+  const std::vector<std::string>& replacements = lists.ReplacementList;
+  const std::vector<KeyRange>& table = lists.KeyTable;
+
+  // The stamp is taken before the read, so an edit made while the rebuild
+  // runs makes the next run rebuild again.
+  const std::string dataPath = dataDir + info.DataFile;
+  const int32_t age = FileAgeStamp(dataPath);
+  if (!FillLists(ReadWholeFile(dataPath), lists)) return;
 
   const std::string phrasePath = dataDir + info.PhraseFile;
   const std::string replacementPath = dataDir + info.ReplacementFile;
@@ -200,7 +190,7 @@ void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn) 
   FileSetReadOnly(phrasePath);
   FileSetReadOnly(replacementPath);
 
-  FillKeyTable(set, phrases, table);
+  FillKeyTable(set, phrases, lists.KeyTable);
 
   const std::string records = KeyRecordsOf(table);
   const std::string keyPath = dataDir + info.KeyFile;
@@ -215,34 +205,9 @@ void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn) 
 
 const PhraseSetInfo& InfoOf(PhraseSet set) { return set == PhraseSet::Big5 ? kBig5Info : kGbkInfo; }
 
-std::vector<std::string>& PhraseListOf(PhraseSet set) {
-  return set == PhraseSet::Big5 ? Big5PhraseList : GbkPhraseList;
-}
-
-std::vector<std::string>& ReplacementListOf(PhraseSet set) {
-  return set == PhraseSet::Big5 ? Big5ReplacementList : GbkReplacementList;
-}
-
-std::span<KeyRange> KeyTableOf(PhraseSet set) {
-  if (set == PhraseSet::Big5) return Big5KeyTable;
-  return GbkKeyTable;
-}
-
-uint64_t PhraseTablesVersion(PhraseSet set) {
-  return set == PhraseSet::Big5 ? big5Version : gbkVersion;
-}
-
-void NotePhraseTablesChanged(PhraseSet set) {
-  ++(set == PhraseSet::Big5 ? big5Version : gbkVersion);
-}
-
-void ClearPhraseTables() {
-  for (PhraseSet set : {PhraseSet::Big5, PhraseSet::Gbk}) {
-    PhraseListOf(set).clear();
-    ReplacementListOf(set).clear();
-    EmptySlots(KeyTableOf(set));
-    NotePhraseTablesChanged(set);
-  }
+PhraseLists PhraseLists::Empty(PhraseSet set) {
+  return PhraseLists{
+      {}, {}, std::vector<KeyRange>(set == PhraseSet::Big5 ? kBig5Slots : kGbkSlots)};
 }
 
 bool PhraseIndexIsCurrent(PhraseSet set, const std::string& dataDir) {
@@ -255,26 +220,28 @@ bool PhraseIndexIsCurrent(PhraseSet set, const std::string& dataDir) {
   return age == FileAgeStamp(dataDir + info.DataFile);
 }
 
-void LoadPhraseTables(PhraseSet set, const std::string& dataDir) {
-  // Whatever is filled below, the pass must not use a lookup of older tables.
-  struct Changed {
-    PhraseSet set;
-    ~Changed() { NotePhraseTablesChanged(set); }
-  } changed{set};
-
-  if (PhraseIndexIsCurrent(set, dataDir) && LoadFromIndex(set, dataDir)) return;
+PhraseLists LoadPhraseTables(PhraseSet set, const std::string& dataDir) {
+  PhraseLists lists = PhraseLists::Empty(set);
+  if (PhraseIndexIsCurrent(set, dataDir) && LoadFromIndex(set, dataDir, lists)) return lists;
   try {
     // Runs that find the index out of date rebuild it one after another, each
     // the whole set in one turn, so that it is never left made of the files
     // of two rebuilds; a run that finds it rebuilt meanwhile loads it.
     const FolderTurn turn(dataDir);
     if (turn.TimedOut()) throw std::runtime_error("the folder's turn did not come");
-    if (PhraseIndexIsCurrent(set, dataDir) && LoadFromIndex(set, dataDir)) return;
-    Rebuild(set, dataDir, turn);
+    if (PhraseIndexIsCurrent(set, dataDir) && LoadFromIndex(set, dataDir, lists)) return lists;
+    Rebuild(set, dataDir, turn, lists);
   } catch (const std::exception&) {
     const PhraseSetInfo& info = InfoOf(set);
     WriteConsoleLine(std::string("Error: Cannot open \"") + info.DataFile + "\".");
   }
+  return lists;
+}
+
+PhraseLists PhraseListsFromData(PhraseSet set, std::string_view data) {
+  PhraseLists lists = PhraseLists::Empty(set);
+  if (FillLists(data, lists)) FillKeyTable(set, lists.PhraseList, lists.KeyTable);
+  return lists;
 }
 
 }  // namespace wenkit

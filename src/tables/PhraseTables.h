@@ -1,10 +1,9 @@
 #pragma once
 // The phrase sets: data files "b5fix.dat" / "gbfix.dat" in a data folder,
 // cached in index files there, their age stamps in its "Wenkit.ini".
-#include <array>
 #include <cstdint>
-#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wenkit {
@@ -19,20 +18,26 @@ struct KeyRange {
 inline constexpr int kBig5Slots = 22848;
 inline constexpr int kGbkSlots = 32320;
 
-// Process-wide lists; the run driver clears them at the start and the end of a run.
-extern std::vector<std::string> Big5PhraseList, Big5ReplacementList;
-extern std::vector<std::string> GbkPhraseList, GbkReplacementList;
-extern std::array<KeyRange, kBig5Slots> Big5KeyTable;
-extern std::array<KeyRange, kGbkSlots> GbkKeyTable;
+// One set as loaded: the phrase list (greatest phrase first), the replacement
+// of each phrase, and each slot's range of entries in the phrase list.
+struct PhraseLists {
+  std::vector<std::string> PhraseList;
+  std::vector<std::string> ReplacementList;
+  std::vector<KeyRange> KeyTable;  // kBig5Slots or kGbkSlots slots, or none when empty
 
-// Empties the four lists and every slot of both key tables.
-void ClearPhraseTables();
+  // A set with no entry and every slot empty.
+  static PhraseLists Empty(PhraseSet set);
+};
+
 // Loads the set from its index files in dataDir (a folder name ending in "/")
 // when current, else rebuilds them from the data file. A failed rebuild prints
-// one line on standard output (even under /q) and leaves in force what it had
-// filled so far; the run goes on.
-void LoadPhraseTables(PhraseSet set, const std::string& dataDir);
+// one line on standard output (even under /q) and gives what it had filled so
+// far; the run goes on.
+PhraseLists LoadPhraseTables(PhraseSet set, const std::string& dataDir);
 bool PhraseIndexIsCurrent(PhraseSet set, const std::string& dataDir);
+// The set from the bytes of a data file, built in memory as a rebuild builds
+// it, with no file read or written; std::runtime_error when the data is bad.
+PhraseLists PhraseListsFromData(PhraseSet set, std::string_view data);
 
 // What tells the two sets apart.
 struct PhraseSetInfo {
@@ -43,15 +48,6 @@ struct PhraseSetInfo {
   const char* AgeKey;           // "Ageb5fix" in Wenkit.ini, section "Data"
 };
 const PhraseSetInfo& InfoOf(PhraseSet set);
-std::vector<std::string>& PhraseListOf(PhraseSet set);
-std::vector<std::string>& ReplacementListOf(PhraseSet set);
-std::span<KeyRange> KeyTableOf(PhraseSet set);
-
-// Bumped whenever a set's lists or key table are refilled, so that derived
-// lookups know to rebuild. Code that fills a set by hand calls
-// NotePhraseTablesChanged afterwards.
-uint64_t PhraseTablesVersion(PhraseSet set);
-void NotePhraseTablesChanged(PhraseSet set);
 
 // The slot of a character: a byte below 0x81 is a one-byte character, any
 // larger value the code of a double-byte one (first byte * 256 + second

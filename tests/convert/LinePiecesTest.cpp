@@ -75,10 +75,12 @@ std::string AwkwardText(std::mt19937& rng, CodeKind code, size_t size) {
   return PiecesAndBytes(rng, "", pieces, size);
 }
 
+// Through the tiny code tables and phrase sets, for the passes that translate.
 std::string Converted(std::string_view bytes, const ConvertOptions& options) {
+  static const ConvertTables tables = fixtures::TablesOf(fixtures::TinyCodeTables(), true);
   MemoryStream stream;
   stream.Assign(std::string(bytes));
-  ConvertStream(stream, options);
+  ConvertStream(stream, options, tables);
   return std::string(stream.View());
 }
 
@@ -105,15 +107,7 @@ const CodePair kTranscodings[] = {
 
 std::string Name(CodeKind code) { return std::string(CodeNames[code]); }
 
-// The tiny code tables and phrase sets, for the passes that translate.
-class LinePieces : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fixtures::LoadTinyTables();
-    fixtures::LoadTinyPhraseSets();
-  }
-  void TearDown() override { ClearPhraseTables(); }
-};
+using LinePieces = ::testing::Test;
 
 // Each piece converted on its own gives exactly its part of the whole
 // text's result, wherever the cuts fall; a piece after the first begins with

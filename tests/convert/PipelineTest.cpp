@@ -68,19 +68,18 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class ConvertStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override { fixtures::LoadTinyTables(); }
-  void TearDown() override { ClearPhraseTables(); }
-
   std::string Convert(std::string input, CodeKind in, CodeKind out, Face face, Flags flags) {
-    if (flags.phrases) fixtures::LoadTinyPhraseSets();
+    const ConvertTables tables = fixtures::TablesOf(fixtures::TinyCodeTables(), flags.phrases);
     MemoryStream stream;
     stream.Assign(std::move(input));
-    ConvertStream(stream, ConvertOptions{.CodeIn = in,
-                                         .CodeOut = out,
-                                         .Face = face,
-                                         .FixHtmlCharset = flags.html,
-                                         .DecodeNcr = flags.ncr,
-                                         .AddBOMtoUTF8 = flags.bom});
+    ConvertStream(stream,
+                  ConvertOptions{.CodeIn = in,
+                                 .CodeOut = out,
+                                 .Face = face,
+                                 .FixHtmlCharset = flags.html,
+                                 .DecodeNcr = flags.ncr,
+                                 .AddBOMtoUTF8 = flags.bom},
+                  tables);
     return stream.Take();
   }
 };
@@ -240,8 +239,7 @@ TEST_F(ConvertStreamTest, HtmlFlagRewritesTheMetaCharset) {
 // whole text. Both must give the same bytes for every pair of codes and
 // face, over texts of several pieces, with the shipped tables.
 TEST_F(ConvertStreamTest, PiecesAgreeWithTheWholeText) {
-  LoadCodeTables();
-  fixtures::LoadTinyPhraseSets();
+  const ConvertTables tables = fixtures::TablesOf(LoadCodeTables(), true);
   std::mt19937 rng(5151);
   const std::u16string words[] = {u"们们",
                                   u"头发",
@@ -276,9 +274,9 @@ TEST_F(ConvertStreamTest, PiecesAgreeWithTheWholeText) {
           MemoryStream pieces, whole;
           pieces.Assign(inputs[in]);
           whole.Assign(inputs[in]);
-          ConvertStream(pieces, options);
+          ConvertStream(pieces, options, tables);
           options.FixHtmlCharset = true;
-          ConvertStream(whole, options);
+          ConvertStream(whole, options, tables);
           ASSERT_EQ(pieces.Bytes(), whole.Bytes())
               << "in " << in << " out " << out << " face " << face << " bom " << bom;
         }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/ConvertTables.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 
@@ -20,25 +21,32 @@ inline constexpr std::string_view kTinyStrtbl =
     "\xA9\x96\xA1\xB3\n";                                      // 〇 -> ○, a stand-in
 inline constexpr std::string_view kTinyStandIns = "\xA9\x96";  // 〇
 
+inline CodeTables TinyCodeTables() { return LoadCodeTablesFrom(kTinyStrtbl, kTinyStandIns); }
+
 // Big5 phrases: 頭發 -> 頭髮 (same length), 們們 -> 們 (shorter).
-// GBK phrase: 头发 -> 发 (shorter).
-inline void LoadTinyPhraseSets() {
-  ClearPhraseTables();
-  Big5PhraseList = {"\xAD\xCC\xAD\xCC", "\xC0\x59\xB5\x6F"};
-  Big5ReplacementList = {"\xAD\xCC", "\xC0\x59\xBE\x76"};
-  Big5KeyTable[0xADCC - 0xA140] = {0, 0};
-  Big5KeyTable[0xC059 - 0xA140] = {1, 1};
-  GbkPhraseList = {"\xCD\xB7\xB7\xA2"};
-  GbkReplacementList = {"\xB7\xA2"};
-  GbkKeyTable[0xCDB7 - 0x8140] = {0, 0};
-  NotePhraseTablesChanged(PhraseSet::Big5);
-  NotePhraseTablesChanged(PhraseSet::Gbk);
+inline PhraseLists TinyBig5Phrases() {
+  PhraseLists lists = PhraseLists::Empty(PhraseSet::Big5);
+  lists.PhraseList = {"\xAD\xCC\xAD\xCC", "\xC0\x59\xB5\x6F"};
+  lists.ReplacementList = {"\xAD\xCC", "\xC0\x59\xBE\x76"};
+  lists.KeyTable[0xADCC - 0xA140] = {0, 0};
+  lists.KeyTable[0xC059 - 0xA140] = {1, 1};
+  return lists;
 }
 
-// The tables a run would hold, with no phrase set loaded (face Default).
-inline void LoadTinyTables() {
-  LoadCodeTablesFrom(kTinyStrtbl, kTinyStandIns);
-  ClearPhraseTables();
+// GBK phrase: 头发 -> 发 (shorter).
+inline PhraseLists TinyGbkPhrases() {
+  PhraseLists lists = PhraseLists::Empty(PhraseSet::Gbk);
+  lists.PhraseList = {"\xCD\xB7\xB7\xA2"};
+  lists.ReplacementList = {"\xB7\xA2"};
+  lists.KeyTable[0xCDB7 - 0x8140] = {0, 0};
+  return lists;
+}
+
+// The code tables with both tiny phrase sets, or with none (what a run with
+// face Default holds).
+inline ConvertTables TablesOf(const CodeTables& codes, bool phrases) {
+  return phrases ? ConvertTables(codes, TinyBig5Phrases(), TinyGbkPhrases())
+                 : ConvertTables(codes, PhraseLists{}, PhraseLists{});
 }
 
 }  // namespace wenkit::fixtures

@@ -33,21 +33,15 @@ struct FaceCase {
 
 void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
 
-class ConvertFaceCases : public ::testing::TestWithParam<FaceCase> {
- protected:
-  void SetUp() override {
-    fixtures::LoadTinyTables();
-    if (GetParam().phrases) fixtures::LoadTinyPhraseSets();
-  }
-  void TearDown() override { ClearPhraseTables(); }
-};
+using ConvertFaceCases = ::testing::TestWithParam<FaceCase>;
 
 TEST_P(ConvertFaceCases, ConvertsAsExpected) {
   const FaceCase& c = GetParam();
+  const ConvertTables tables = fixtures::TablesOf(fixtures::TinyCodeTables(), c.phrases);
   for (const CodeKind out : kOutputs) {
     SCOPED_TRACE(CodeNames[out]);
     std::u16string text = c.input;
-    ConvertFace(text, c.face, out);
+    ConvertFace(text, c.face, out, tables);
     EXPECT_EQ(text, IsUnicodeCode(out) && !c.unicode.empty() ? c.unicode : c.expected);
   }
 }
@@ -112,17 +106,10 @@ struct Big5Case {
 void PrintTo(const Big5Case& c, std::ostream* os) { *os << c.name; }
 
 // The phrase sets are loaded to show that no phrase pass runs here.
-class EncodeBig5DefaultCases : public ::testing::TestWithParam<Big5Case> {
- protected:
-  void SetUp() override {
-    fixtures::LoadTinyTables();
-    fixtures::LoadTinyPhraseSets();
-  }
-  void TearDown() override { ClearPhraseTables(); }
-};
+using EncodeBig5DefaultCases = ::testing::TestWithParam<Big5Case>;
 
 TEST_P(EncodeBig5DefaultCases, EncodesAsExpected) {
-  EXPECT_EQ(EncodeBig5Default(GetParam().input), GetParam().expected);
+  EXPECT_EQ(EncodeBig5Default(GetParam().input, fixtures::TinyCodeTables()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The shipped table gives the same as the tiny one for the telling lines,
 // and marks its look-alikes, radicals and variants as stand-ins.
 TEST(ConvertFaceWithShippedTables, TellingLinesWithoutPhrases) {
-  LoadCodeTables();
-  ClearPhraseTables();
+  const ConvertTables tables = fixtures::TablesOf(LoadCodeTables(), false);
   struct Case {
     Face face;
     std::u16string input, codePages, unicode;
@@ -158,30 +144,29 @@ TEST(ConvertFaceWithShippedTables, TellingLinesWithoutPhrases) {
     for (const CodeKind out : kOutputs) {
       SCOPED_TRACE(CodeNames[out]);
       std::u16string text = c.input;
-      ConvertFace(text, c.face, out);
+      ConvertFace(text, c.face, out, tables);
       EXPECT_EQ(text, IsUnicodeCode(out) ? c.unicode : c.codePages);
     }
   }
-  EXPECT_EQ(EncodeBig5Default(u"国"), "\xB0\xEA");
+  EXPECT_EQ(EncodeBig5Default(u"国", tables.Codes()), "\xB0\xEA");
 }
 
 bool Represents(char16_t unit, int codePage) {
   return unit == u'?' || Utf16ToCodePage(std::u16string_view(&unit, 1), codePage) != "?";
 }
 
-bool IsStandInUnit(char16_t unit) {
+bool IsStandInUnit(char16_t unit, const CodeTables& codes) {
   const std::string bytes = Utf16ToCodePage(std::u16string_view(&unit, 1), 936);
   return bytes.size() == 2 &&
-         IsStandIn(static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
-                                         static_cast<unsigned char>(bytes[1])));
+         codes.IsStandIn(static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
+                                               static_cast<unsigned char>(bytes[1])));
 }
 
 // Mixed random text through the shipped table, no phrases: every unit maps to
 // one unit at its place, and what a code page cannot carry is kept or made "?"
 // as each face says. The text is long enough to be worked on in several pieces.
 TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
-  LoadCodeTables();
-  ClearPhraseTables();
+  const ConvertTables tables = fixtures::TablesOf(LoadCodeTables(), false);
   std::mt19937 rng(950);
   const char16_t starts[] = {u'\x01', u'\x4E00', u'\xAC00', u'\xD800', u'\x2000', u'\x3000'};
   std::u16string input;
@@ -190,7 +175,7 @@ TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
   }
   input += u"?\x1F\x25A1\x20AC";
 
-  const std::u16string big5 = CodePageToUtf16(EncodeBig5Default(input), 950);
+  const std::u16string big5 = CodePageToUtf16(EncodeBig5Default(input, tables.Codes()), 950);
   ASSERT_EQ(big5.size(), input.size());
   for (size_t i = 0; i < input.size(); ++i) {
     const char16_t u = input[i];
@@ -205,16 +190,16 @@ TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
     SCOPED_TRACE(CodeNames[out]);
     const bool unicode = IsUnicodeCode(out);
     std::u16string traditional = input;
-    ConvertFace(traditional, Traditional, out);
+    ConvertFace(traditional, Traditional, out, tables);
     ASSERT_EQ(traditional.size(), input.size());
     std::u16string simplified = input;
-    ConvertFace(simplified, Simplified, out);
+    ConvertFace(simplified, Simplified, out, tables);
     ASSERT_EQ(simplified.size(), input.size());
     for (size_t i = 0; i < input.size(); ++i) {
       const char16_t u = input[i];
-      if (!Represents(u, 936) || (unicode && IsStandInUnit(u))) {
+      if (!Represents(u, 936) || (unicode && IsStandInUnit(u, tables.Codes()))) {
         EXPECT_EQ(traditional[i], u) << "at " << i;
-      } else if (IsStandInUnit(u)) {
+      } else if (IsStandInUnit(u, tables.Codes())) {
         EXPECT_NE(traditional[i], u) << "at " << i;
         ++standIns;
       }
@@ -229,8 +214,7 @@ TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
 // The text in pieces (read from its UTF-16LE bytes) converts as the whole
 // text does, phrases, markers and gaps included, over several pieces.
 TEST(ConvertFacePieces, AgreesWithTheWholeText) {
-  LoadCodeTables();
-  fixtures::LoadTinyPhraseSets();
+  const ConvertTables tables = fixtures::TablesOf(LoadCodeTables(), true);
   std::mt19937 rng(1561);
   const std::u16string words[] = {u"们们", u"头发",   u"國發",   u"?", u"\x1F", HANGUL,
                                   EXT_B,   u"\x25A1", u"\x2027", u"a", u"〇钅"};
@@ -244,12 +228,12 @@ TEST(ConvertFacePieces, AgreesWithTheWholeText) {
                                   std::pair{Simplified, GBK}, std::pair{Simplified, UTF8}}) {
     SCOPED_TRACE(CodeNames[out]);
     std::u16string expected = input;
-    ConvertFace(expected, face, out);
+    ConvertFace(expected, face, out, tables);
     PieceDecoder decoder(bytes, ULE);
     bool released = false;
     std::u16string result;
     ASSERT_TRUE(ConvertFacePieces(
-        decoder, face, out, [&] { released = true; },
+        decoder, face, out, tables, [&] { released = true; },
         [&](std::span<char16_t> piece) {
           EXPECT_TRUE(released);
           result.append(piece.data(), piece.size());
@@ -257,27 +241,31 @@ TEST(ConvertFacePieces, AgreesWithTheWholeText) {
     EXPECT_TRUE(released);
     EXPECT_EQ(result, expected) << "face " << face;
   }
-  ClearPhraseTables();
 }
 
 // A table code whose bytes are no Big5 character (trail 0x7F) gives two units
 // in the round trip: the pieces cannot stand in for the whole text, and say so
 // before using anything.
 TEST(ConvertFacePieces, RefusesTablesWhoseRoundTripIsNotOneUnit) {
-  LoadCodeTablesFrom("\xB9\xFA\xA1\x7F\n");
-  ClearPhraseTables();
+  const ConvertTables odd = fixtures::TablesOf(LoadCodeTablesFrom("\xB9\xFA\xA1\x7F\n"), false);
+  const ConvertTables shipped = fixtures::TablesOf(LoadCodeTables(), false);
   const std::u16string input = u"中国";
   const std::string bytes(reinterpret_cast<const char*>(input.data()), 2 * input.size());
-  PieceDecoder decoder(bytes, ULE);
-  int calls = 0;
-  EXPECT_FALSE(ConvertFacePieces(
-      decoder, Traditional, UTF8, [&] { ++calls; }, [&](std::span<char16_t>) { ++calls; }));
-  EXPECT_EQ(calls, 0);
-  // Loaded anew, the shipped tables are used in pieces again.
-  LoadCodeTables();
-  PieceDecoder again(bytes, ULE);
-  EXPECT_TRUE(ConvertFacePieces(
-      again, Traditional, UTF8, [] {}, [](std::span<char16_t>) {}));
+  // Each value of the tables keeps what it works out to itself, so the two
+  // used in turn give each their own answer.
+  for (int round = 0; round < 2; ++round) {
+    PieceDecoder decoder(bytes, ULE);
+    int calls = 0;
+    EXPECT_FALSE(ConvertFacePieces(
+        decoder, Traditional, UTF8, odd, [&] { ++calls; }, [&](std::span<char16_t>) { ++calls; }));
+    EXPECT_EQ(calls, 0);
+    PieceDecoder again(bytes, ULE);
+    std::u16string result;
+    EXPECT_TRUE(ConvertFacePieces(
+        again, Traditional, UTF8, shipped, [] {},
+        [&](std::span<char16_t> piece) { result.append(piece.data(), piece.size()); }));
+    EXPECT_EQ(result, u"中國");
+  }
 }
 
 }  // namespace

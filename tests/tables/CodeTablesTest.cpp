@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Resources.h"
 #include "tables/CodeTables.h"
 
 namespace wenkit {
@@ -18,26 +17,24 @@ std::string Codes(std::initializer_list<uint16_t> codes) {
 
 std::string Line(std::initializer_list<uint16_t> codes) { return Codes(codes) + "\n"; }
 
-// Loads crafted table data, capturing what the loader prints, and puts the
-// shipped tables back afterwards for the other tests.
+// Loads crafted table data, capturing what the loader prints.
 class CodeTablesLoad : public ::testing::Test {
  protected:
   std::string Load(const std::string& strtbl) {
     testing::internal::CaptureStdout();
-    LoadCodeTablesFrom(strtbl);
+    tables_ = LoadCodeTablesFrom(strtbl);
     return testing::internal::GetCapturedStdout();
   }
-  void TearDown() override {
-    if (HasResource("STRTBL")) LoadCodeTables();
-  }
-  static uint16_t ToBig5(uint16_t gbk) { return GbkToBig5Table[gbk - 0x8140]; }
-  static uint16_t ToGbk(uint16_t big5) { return Big5ToGbkTable[big5 - 0xA140]; }
+  uint16_t ToBig5(uint16_t gbk) const { return tables_.GbkToBig5Table[gbk - 0x8140]; }
+  uint16_t ToGbk(uint16_t big5) const { return tables_.Big5ToGbkTable[big5 - 0xA140]; }
+
+  CodeTables tables_{};
 };
 
 TEST_F(CodeTablesLoad, EveryEntryStartsAsTheWhiteSquare) {
   EXPECT_EQ(Load(""), "");
-  for (uint16_t entry : GbkToBig5Table) ASSERT_EQ(entry, 0xA1BC);
-  for (uint16_t entry : Big5ToGbkTable) ASSERT_EQ(entry, 0xA1F5);
+  for (uint16_t entry : tables_.GbkToBig5Table) ASSERT_EQ(entry, 0xA1BC);
+  for (uint16_t entry : tables_.Big5ToGbkTable) ASSERT_EQ(entry, 0xA1F5);
 }
 
 TEST_F(CodeTablesLoad, FirstBig5CodeIsPreferredAndAllMapBack) {
@@ -141,11 +138,11 @@ class CodeTablesTranslate : public CodeTablesLoad {
     Load(Line({0xB9FA, 0xB0EA}) + Line({0xB7A2, 0xB56F, 0xBE76}) + Line({0x8181, 0xA140}) +
          Line({0xFEFE, 0xF9FE}));
   }
-  static std::string Translate(std::string bytes, TableDirection direction) {
+  std::string Translate(std::string bytes, TableDirection direction) const {
     MemoryStream stream;
     stream.Assign(std::move(bytes));
     stream.Seek(1);
-    TranslateDbcsStream(stream, direction);
+    TranslateDbcsStream(stream, direction, tables_);
     EXPECT_EQ(stream.Position(), 0u);
     return stream.Take();
   }

@@ -2,28 +2,36 @@
 
 #include <random>
 
+#include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
 #include "tables/PhraseFixture.h"
 
 namespace wenkit {
 namespace {
 
-using PhraseFixTest = PhraseDirTest;
-
-std::string Fix(const std::string& text, TableDirection direction, size_t position = 0) {
+std::string Fix(const std::string& text, const PhraseLookup& lookup, size_t position = 0) {
   MemoryStream stream;
   stream.Assign(text);
   stream.Seek(position);
-  FixPhrases(stream, direction);
+  FixPhrases(stream, lookup);
   EXPECT_EQ(stream.Position(), 0u);
   return stream.Bytes();
 }
 
+class PhraseFixTest : public PhraseDirTest {
+ protected:
+  // The pass with the set that the table conversion of direction calls for, as loaded.
+  std::string Fix(const std::string& text, TableDirection direction, size_t position = 0) const {
+    return wenkit::Fix(text, LookupOf(direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk),
+                       position);
+  }
+};
+
 // The pass as plainly stated, over the lists and the key table themselves.
-std::string ReferenceFix(const std::string& text, PhraseSet set) {
-  const auto& phrases = PhraseListOf(set);
-  const auto& replacements = ReplacementListOf(set);
-  const auto table = KeyTableOf(set);
+std::string ReferenceFix(const std::string& text, PhraseSet set, const PhraseLists& lists) {
+  const auto& phrases = lists.PhraseList;
+  const auto& replacements = lists.ReplacementList;
+  const auto& table = lists.KeyTable;
   std::string out;
   size_t p = 0;
   while (p < text.size()) {
@@ -143,15 +151,15 @@ TEST_F(PhraseFixTest, GbkSetCases) {
   EXPECT_EQ(Fix("AB", GbkToBig5), "AB");
 }
 
-TEST_F(PhraseFixTest, HandFilledTablesAreNoticed) {
-  Big5PhraseList = {"AB"};
-  Big5ReplacementList = {"x"};
-  Big5KeyTable['A' + 22719] = KeyRange{0, 0};
-  NotePhraseTablesChanged(PhraseSet::Big5);
-  EXPECT_EQ(Fix("CAB", GbkToBig5), "Cx");
-  Big5ReplacementList = {"y"};
-  NotePhraseTablesChanged(PhraseSet::Big5);
-  EXPECT_EQ(Fix("CAB", GbkToBig5), "Cy");
+// The lookup is built from the lists it is given, whoever filled them.
+TEST(PhraseFix, HandFilledListsAreUsed) {
+  PhraseLists lists = PhraseLists::Empty(PhraseSet::Big5);
+  lists.PhraseList = {"AB"};
+  lists.ReplacementList = {"x"};
+  lists.KeyTable['A' + 22719] = KeyRange{0, 0};
+  EXPECT_EQ(Fix("CAB", PhraseLookup(PhraseSet::Big5, lists)), "Cx");
+  lists.ReplacementList = {"y"};
+  EXPECT_EQ(Fix("CAB", PhraseLookup(PhraseSet::Big5, lists)), "Cy");
 }
 
 TEST_F(PhraseFixTest, LargeTextIsFixedThroughout) {
@@ -200,12 +208,12 @@ TEST_F(PhraseFixTest, AgreesWithThePlainScanOnRandomSets) {
     }
     WriteDataFile(PhraseSet::Big5, data);
     ShiftModificationTime("b5fix.dat", round * 2 + 2);
-    ClearPhraseTables();
     ASSERT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
     // Long texts too, so that characters straddle the scan's 64-byte blocks.
     for (int text = 0; text < 20; ++text) {
       const std::string input = makeString(0, text < 10 ? 40 : 400);
-      ASSERT_EQ(Fix(input, GbkToBig5), ReferenceFix(input, PhraseSet::Big5))
+      ASSERT_EQ(Fix(input, GbkToBig5),
+                ReferenceFix(input, PhraseSet::Big5, Loaded(PhraseSet::Big5)))
           << "data:\n"
           << data << "text: " << testing::PrintToString(input);
     }

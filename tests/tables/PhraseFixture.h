@@ -1,6 +1,6 @@
 #pragma once
 // A scratch data folder for the phrase-set tests: a fresh temporary
-// directory, and the phrase tables start and end empty.
+// directory, and the sets the test loaded from it.
 // TearDown and SetUp may be called again to start a table case afresh.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/TempDir.h"
+#include "tables/PhraseLookup.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
@@ -20,10 +21,10 @@ class PhraseDirTest : public ::testing::Test {
   void SetUp() override {
     dir_ = std::make_unique<test::TempDir>();
     dataDir_ = dir_->Path() + "/";
-    ClearPhraseTables();
   }
   void TearDown() override {
-    ClearPhraseTables();
+    big5_ = {};
+    gbk_ = {};
     dir_.reset();
   }
 
@@ -50,15 +51,24 @@ class PhraseDirTest : public ::testing::Test {
   void WriteDataFile(PhraseSet set, const std::string& entries) const {
     WriteFile(InfoOf(set).DataFile, "; header one\r\n; header two\r\n" + entries);
   }
+  // Loads the set from the folder; Loaded(set) then holds what it gave.
+  void Load(PhraseSet set) {
+    (set == PhraseSet::Big5 ? big5_ : gbk_) = LoadPhraseTables(set, dataDir_);
+  }
   // Loads the set and returns what the loader printed.
-  std::string LoadCapturingOutput(PhraseSet set) const {
+  std::string LoadCapturingOutput(PhraseSet set) {
     ::testing::internal::CaptureStdout();
-    LoadPhraseTables(set, dataDir_);
+    Load(set);
     return ::testing::internal::GetCapturedStdout();
   }
+  // The set as last loaded; empty lists before.
+  const PhraseLists& Loaded(PhraseSet set) const { return set == PhraseSet::Big5 ? big5_ : gbk_; }
+  PhraseLookup LookupOf(PhraseSet set) const { return PhraseLookup(set, Loaded(set)); }
 
   std::unique_ptr<test::TempDir> dir_;
   std::string dataDir_;
+  PhraseLists big5_;
+  PhraseLists gbk_;
 };
 
 }  // namespace wenkit

@@ -24,9 +24,9 @@ std::string KeyRecord(int32_t slot, int32_t first, int32_t last) {
 }
 
 // Slots in use, in ascending order, as (slot, First, Last).
-std::vector<std::tuple<int, int, int>> UsedSlots(PhraseSet set) {
+std::vector<std::tuple<int, int, int>> UsedSlots(const PhraseLists& lists) {
   std::vector<std::tuple<int, int, int>> used;
-  std::span<KeyRange> table = KeyTableOf(set);
+  const std::vector<KeyRange>& table = lists.KeyTable;
   for (size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].First != -1) used.emplace_back(slot, table[slot].First, table[slot].Last);
   }
@@ -83,12 +83,13 @@ TEST_F(PhraseIndexTest, BuildSortsLinesDescendingAndMarksSlotRuns) {
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
 
   // Longer phrases before their beginnings; of equal phrases the greater line first.
-  EXPECT_EQ(Big5PhraseList,
+  EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList,
             (Lists{"\xA4\x40\xA4\xA4", "\xA4\x40\xA4\xA4", "\xA4\x40", "B", "AB", "A"}));
-  EXPECT_EQ(Big5ReplacementList, (Lists{"r3", "r1", "r2", "z", "x", "y"}));
+  EXPECT_EQ(Loaded(PhraseSet::Big5).ReplacementList, (Lists{"r3", "r1", "r2", "z", "x", "y"}));
   const int p = 0xA440 - 0xA140;
-  EXPECT_EQ(UsedSlots(PhraseSet::Big5), (std::vector<std::tuple<int, int, int>>{
-                                            {p, 0, 2}, {'A' + 22719, 4, 5}, {'B' + 22719, 3, 3}}));
+  EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)),
+            (std::vector<std::tuple<int, int, int>>{
+                {p, 0, 2}, {'A' + 22719, 4, 5}, {'B' + 22719, 3, 3}}));
 
   EXPECT_EQ(ReadFile("b5_1.ndx"),
             "\xA4\x40\xA4\xA4\r\n\xA4\x40\xA4\xA4\r\n\xA4\x40\r\nB\r\nAB\r\nA\r\n");
@@ -102,16 +103,34 @@ TEST_F(PhraseIndexTest, BuildSortsLinesDescendingAndMarksSlotRuns) {
   EXPECT_NE(AgeKey(DataDir(), PhraseSet::Big5), 0);
   EXPECT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()));
   // The other set is untouched.
-  EXPECT_TRUE(GbkPhraseList.empty());
-  EXPECT_TRUE(UsedSlots(PhraseSet::Gbk).empty());
+  EXPECT_TRUE(Loaded(PhraseSet::Gbk).PhraseList.empty());
+  EXPECT_TRUE(UsedSlots(Loaded(PhraseSet::Gbk)).empty());
   EXPECT_FALSE(PhraseIndexIsCurrent(PhraseSet::Gbk, DataDir()));
+}
+
+// The set built from the bytes of a data file is the one the rebuild makes,
+// and no file is read or written for it.
+TEST_F(PhraseIndexTest, DataBytesGiveWhatTheRebuildGives) {
+  const std::string data = "; header one\r\n; header two\r\n" + std::string(kBig5Entries);
+  const PhraseLists fromData = PhraseListsFromData(PhraseSet::Big5, data);
+  EXPECT_FALSE(Exists("b5_1.ndx"));
+  EXPECT_FALSE(Exists("Wenkit.ini"));
+  WriteDataFile(PhraseSet::Big5, kBig5Entries);
+  EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+  EXPECT_EQ(fromData.PhraseList, Loaded(PhraseSet::Big5).PhraseList);
+  EXPECT_EQ(fromData.ReplacementList, Loaded(PhraseSet::Big5).ReplacementList);
+  EXPECT_EQ(UsedSlots(fromData), UsedSlots(Loaded(PhraseSet::Big5)));
+  EXPECT_EQ(UsedSlots(fromData).size(), 3u);
+  EXPECT_TRUE(PhraseListsFromData(PhraseSet::Gbk, "h\r\nh\r\n").PhraseList.empty());
+  EXPECT_THROW(PhraseListsFromData(PhraseSet::Big5, "one header line"), std::runtime_error);
+  EXPECT_THROW(PhraseListsFromData(PhraseSet::Big5, "h\r\nh\r\n  \r\n"), std::runtime_error);
 }
 
 TEST_F(PhraseIndexTest, GbkSetUsesItsOwnFilesSlotsAndKey) {
   WriteDataFile(PhraseSet::Gbk, "12 \xCD\xB7\r\n\xCD\xB7\xB7\xA2 \xCD\xB7\xB7\xA2\xA3\xA1\r\n");
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Gbk), "");
-  EXPECT_EQ(GbkPhraseList, (Lists{"\xCD\xB7\xB7\xA2", "12"}));
-  EXPECT_EQ(UsedSlots(PhraseSet::Gbk),
+  EXPECT_EQ(Loaded(PhraseSet::Gbk).PhraseList, (Lists{"\xCD\xB7\xB7\xA2", "12"}));
+  EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Gbk)),
             (std::vector<std::tuple<int, int, int>>{{0xCDB7 - 0x8140, 0, 0}, {'1' + 32191, 1, 1}}));
   EXPECT_EQ(ReadFile("gb_2.ndx"), "\xCD\xB7\xB7\xA2\xA3\xA1\r\n\xCD\xB7\r\n");
   EXPECT_TRUE(Exists("key2.ndx"));
@@ -124,8 +143,8 @@ TEST_F(PhraseIndexTest, PhraseWithoutSlotStaysInTheListsButMarksNoSlot) {
   // slot. A lone A4 counts as A400, a slot that the pass never looks up.
   WriteDataFile(PhraseSet::Big5, "\x81\x40x a\r\n\xA4 b\r\nC c\r\n\x81 d\r\n");
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-  EXPECT_EQ(Big5PhraseList, (Lists{"\xA4", "\x81\x40x", "\x81", "C"}));
-  EXPECT_EQ(UsedSlots(PhraseSet::Big5),
+  EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, (Lists{"\xA4", "\x81\x40x", "\x81", "C"}));
+  EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)),
             (std::vector<std::tuple<int, int, int>>{{0xA400 - 0xA140, 0, 0}, {'C' + 22719, 3, 3}}));
 }
 
@@ -133,8 +152,8 @@ TEST_F(PhraseIndexTest, SlotSplitByAQuotedLineKeepsItsLastRun) {
   // The sort sees the raw line, so the quoted lines fall below the bare one.
   WriteDataFile(PhraseSet::Big5, "AB 1\r\n\"B\" 2\r\n\"AD\" 3\r\n");
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-  EXPECT_EQ(Big5PhraseList, (Lists{"AB", "B", "AD"}));
-  EXPECT_EQ(UsedSlots(PhraseSet::Big5),
+  EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, (Lists{"AB", "B", "AD"}));
+  EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)),
             (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 2, 2}, {'B' + 22719, 1, 1}}));
 }
 
@@ -179,11 +198,10 @@ TEST_F(PhraseIndexTest, FailedRebuildsPrintOneLineAndLeaveWhatTheyFilled) {
     const std::string expected = c.message ? "Error: Cannot open \"b5fix.dat\".\n" : "";
     // A failure is not remembered: the next run tries, and fails, again.
     for (int run = 0; run < 2; ++run) {
-      ClearPhraseTables();
       EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), expected);
-      EXPECT_EQ(Big5PhraseList, c.phrases);
-      EXPECT_EQ(Big5ReplacementList.size(), c.phrases.size());
-      EXPECT_EQ(UsedSlots(PhraseSet::Big5), c.slots);
+      EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, c.phrases);
+      EXPECT_EQ(Loaded(PhraseSet::Big5).ReplacementList.size(), c.phrases.size());
+      EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)), c.slots);
       EXPECT_EQ(Exists("b5_1.ndx"), c.listFiles);
       EXPECT_EQ(Exists("b5_2.ndx"), c.listFiles);
       EXPECT_FALSE(Exists("key1.ndx"));
@@ -233,11 +251,11 @@ TEST_F(PhraseIndexTest, IndexIsReusedWhileCurrentAndRebuiltOtherwise) {
 
     c.change(*this);
     EXPECT_EQ(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()), !c.rebuilt);
-    ClearPhraseTables();
     EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-    EXPECT_EQ(Big5PhraseList, (Lists{"B", "A"}));
-    EXPECT_EQ(Big5ReplacementList, c.rebuilt ? (Lists{"2", "1"}) : (Lists{"tampered", "tampered"}));
-    EXPECT_EQ(UsedSlots(PhraseSet::Big5),
+    EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, (Lists{"B", "A"}));
+    EXPECT_EQ(Loaded(PhraseSet::Big5).ReplacementList,
+              c.rebuilt ? (Lists{"2", "1"}) : (Lists{"tampered", "tampered"}));
+    EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)),
               (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 1, 1}, {'B' + 22719, 0, 0}}));
     // A rebuild replaces the read-only files and leaves them read-only.
     for (const char* name : {"b5_1.ndx", "b5_2.ndx", "key1.ndx"}) {
@@ -251,9 +269,8 @@ TEST_F(PhraseIndexTest, IndexIsReusedWhileCurrentAndRebuiltOtherwise) {
 TEST_F(PhraseIndexTest, ChangedDataFileContentReachesTheIndex) {
   WriteDataFile(PhraseSet::Big5, "A 1\r\n");
   ShiftModificationTime("b5fix.dat", -60);
-  LoadPhraseTables(PhraseSet::Big5, DataDir());
+  Load(PhraseSet::Big5);
   WriteDataFile(PhraseSet::Big5, "A 1\r\nC 3\r\n");
-  ClearPhraseTables();
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
   EXPECT_EQ(ReadFile("b5_1.ndx"), "C\r\nA\r\n");
   EXPECT_EQ(ReadFile("key1.ndx"), KeyRecord('A' + 22719, 1, 1) + KeyRecord('C' + 22719, 0, 0));
@@ -272,17 +289,16 @@ TEST_F(PhraseIndexTest, LoadingFromTheIndexGivesWhatTheBuildGave) {
                 "ab df\r\n"
                 "\xC0\x59\xB5\x6F \xC0\x59\xBE\x76\r\n");
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-  const Lists phrases = Big5PhraseList;
-  const Lists replacements = Big5ReplacementList;
-  const auto slots = UsedSlots(PhraseSet::Big5);
+  const Lists phrases = Loaded(PhraseSet::Big5).PhraseList;
+  const Lists replacements = Loaded(PhraseSet::Big5).ReplacementList;
+  const auto slots = UsedSlots(Loaded(PhraseSet::Big5));
   ASSERT_EQ(phrases.size(), 8u);
 
-  ClearPhraseTables();
   ASSERT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()));
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-  EXPECT_EQ(Big5PhraseList, phrases);
-  EXPECT_EQ(Big5ReplacementList, replacements);
-  EXPECT_EQ(UsedSlots(PhraseSet::Big5), slots);
+  EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, phrases);
+  EXPECT_EQ(Loaded(PhraseSet::Big5).ReplacementList, replacements);
+  EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)), slots);
 }
 
 TEST_F(PhraseIndexTest, DamagedIndexIsRebuiltRatherThanUsed) {
@@ -324,10 +340,9 @@ TEST_F(PhraseIndexTest, DamagedIndexIsRebuiltRatherThanUsed) {
     TearDown();
     SetUp();
     WriteDataFile(PhraseSet::Big5, "A 1\r\nB 2\r\n");
-    LoadPhraseTables(PhraseSet::Big5, DataDir());
+    Load(PhraseSet::Big5);
     ::unlink(PathOf(c.file).c_str());
     c.spoil(PathOf(c.file));
-    ClearPhraseTables();
     // A directory counts as missing, and cannot be replaced by a file: the
     // rebuild fails and says so.
     const bool directory = std::filesystem::is_directory(PathOf(c.file));
@@ -335,9 +350,9 @@ TEST_F(PhraseIndexTest, DamagedIndexIsRebuiltRatherThanUsed) {
     EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5),
               directory ? "Error: Cannot open \"b5fix.dat\".\n" : "");
     if (directory) continue;
-    EXPECT_EQ(Big5PhraseList, (Lists{"B", "A"}));
-    EXPECT_EQ(Big5ReplacementList, (Lists{"2", "1"}));
-    EXPECT_EQ(UsedSlots(PhraseSet::Big5),
+    EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, (Lists{"B", "A"}));
+    EXPECT_EQ(Loaded(PhraseSet::Big5).ReplacementList, (Lists{"2", "1"}));
+    EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)),
               (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 1, 1}, {'B' + 22719, 0, 0}}));
     EXPECT_EQ(ReadFile("key1.ndx"), KeyRecord('A' + 22719, 1, 1) + KeyRecord('B' + 22719, 0, 0));
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(PathOf(c.file))));

@@ -15,16 +15,17 @@ class ShippedCodeTables : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     testing::internal::CaptureStdout();
-    LoadCodeTables();
+    tables_ = LoadCodeTables();
     loaderOutput_ = testing::internal::GetCapturedStdout();
   }
   static std::u16string Convert(const std::u16string& text, TableDirection direction) {
     const int from = direction == GbkToBig5 ? 936 : 950;
     std::string bytes = Utf16ToCodePage(text, from);
-    TranslateDbcs(bytes.data(), bytes.size(), direction);
+    TranslateDbcs(bytes.data(), bytes.size(), direction, tables_);
     return CodePageToUtf16(bytes, direction == GbkToBig5 ? 950 : 936);
   }
   static inline std::string loaderOutput_;
+  static inline CodeTables tables_{};
 };
 
 TEST_F(ShippedCodeTables, EveryLineIsWellFormedAndLoadsSilently) {
@@ -86,16 +87,18 @@ TEST_F(ShippedCodeTables, ConvertsCharactersAndSymbols) {
 // Every entry a line wrote must be a character of the target code page.
 TEST_F(ShippedCodeTables, EntriesAreDefinedCharacters) {
   int gbkMapped = 0, big5Mapped = 0;
-  for (size_t i = 0; i < GbkToBig5Table.size(); ++i) {
-    if (GbkToBig5Table[i] == 0xA1BC) continue;
+  const auto& gbkToBig5 = tables_.GbkToBig5Table;
+  const auto& big5ToGbk = tables_.Big5ToGbkTable;
+  for (size_t i = 0; i < gbkToBig5.size(); ++i) {
+    if (gbkToBig5[i] == 0xA1BC) continue;
     ++gbkMapped;
-    ASSERT_NE(CodePageToUtf16(CodeToPair(GbkToBig5Table[i]), 950), u"?") << std::hex << i + 0x8140;
+    ASSERT_NE(CodePageToUtf16(CodeToPair(gbkToBig5[i]), 950), u"?") << std::hex << i + 0x8140;
     ASSERT_NE(CodePageToUtf16(CodeToPair(static_cast<uint16_t>(i + 0x8140)), 936), u"?");
   }
-  for (size_t i = 0; i < Big5ToGbkTable.size(); ++i) {
-    if (Big5ToGbkTable[i] == 0xA1F5) continue;
+  for (size_t i = 0; i < big5ToGbk.size(); ++i) {
+    if (big5ToGbk[i] == 0xA1F5) continue;
     ++big5Mapped;
-    ASSERT_NE(CodePageToUtf16(CodeToPair(Big5ToGbkTable[i]), 936), u"?") << std::hex << i + 0xA140;
+    ASSERT_NE(CodePageToUtf16(CodeToPair(big5ToGbk[i]), 936), u"?") << std::hex << i + 0xA140;
     ASSERT_NE(CodePageToUtf16(CodeToPair(static_cast<uint16_t>(i + 0xA140)), 950), u"?");
   }
   EXPECT_GT(gbkMapped, 16000);
@@ -110,7 +113,7 @@ TEST_F(ShippedCodeTables, DetectionTablesNameTheSameCharacters) {
   ASSERT_EQ(big5.size(), 288u);
   ASSERT_EQ(gbk.size(), 288u);
   std::string mapped(big5);
-  TranslateDbcs(mapped.data(), mapped.size(), Big5ToGbk);
+  TranslateDbcs(mapped.data(), mapped.size(), Big5ToGbk, tables_);
   for (size_t k = 0; k < 144; ++k) {
     EXPECT_EQ(mapped.substr(2 * k, 2), gbk.substr(2 * k, 2)) << "entry " << k + 1;
   }

@@ -40,7 +40,7 @@ class ShippedPhraseData : public PhraseDirTest {
  public:
   static void SetUpTestSuite() {
     testing::internal::CaptureStdout();
-    LoadCodeTables();
+    codes_ = LoadCodeTables();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
   void SetUp() override {
@@ -50,6 +50,8 @@ class ShippedPhraseData : public PhraseDirTest {
       WriteFile(name, test::ReadFile(std::string(WENKIT_SOURCE_DIR "/resources/") + name));
     }
   }
+
+  static inline CodeTables codes_{};
 };
 
 // Whether a correction begins within the phrase at a later character, or
@@ -112,9 +114,8 @@ TEST_F(ShippedPhraseData, EveryLineIsACorrectionOrAGuard) {
       EXPECT_TRUE(CorrectionOverlaps(corrections, phrase)) << testing::PrintToString(phrase);
     }
 
-    ClearPhraseTables();
     EXPECT_EQ(LoadCapturingOutput(shipped.set), "");
-    EXPECT_EQ(PhraseListOf(shipped.set).size(), lines.size() - 2);
+    EXPECT_EQ(Loaded(shipped.set).PhraseList.size(), lines.size() - 2);
     EXPECT_TRUE(PhraseIndexIsCurrent(shipped.set, DataDir()));
   }
 }
@@ -152,12 +153,11 @@ TEST_F(ShippedPhraseData, TablesThenPhrasesGiveTheRightCharacters) {
   };
   for (const Case& c : cases) {
     const bool toBig5 = c.direction == GbkToBig5;
-    ClearPhraseTables();
     LoadCapturingOutput(toBig5 ? PhraseSet::Big5 : PhraseSet::Gbk);
     MemoryStream stream;
     stream.Assign(Utf16ToCodePage(c.text, toBig5 ? 936 : 950));
-    TranslateDbcsStream(stream, c.direction);
-    FixPhrases(stream, c.direction);
+    TranslateDbcsStream(stream, c.direction, codes_);
+    FixPhrases(stream, LookupOf(toBig5 ? PhraseSet::Big5 : PhraseSet::Gbk));
     EXPECT_EQ(CodePageToUtf16(stream.Bytes(), toBig5 ? 950 : 936), c.converted)
         << testing::PrintToString(stream.Bytes());
   }
@@ -265,7 +265,7 @@ TEST_F(ShippedPhraseData, OpenCCsCorrectionsAreShippedThroughIndependentCodePage
           source.set == PhraseSet::Big5 ? inTaiwanForms(preferred) : preferred;
       std::string key, replacement;
       if (!from.Encode(phrase, key) || !to.Encode(target, replacement)) continue;
-      TranslateDbcs(key.data(), key.size(), source.direction);
+      TranslateDbcs(key.data(), key.size(), source.direction, codes_);
       // The first phrase of a key decides, as in the generator.
       expected.emplace(key, replacement);
     }

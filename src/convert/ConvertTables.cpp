@@ -1,0 +1,23 @@
+#include "convert/ConvertTables.h"
+
+namespace wenkit {
+
+std::span<std::atomic<uint32_t>, UnitMemo::kSize> UnitMemo::Entries() const {
+  std::atomic<uint32_t>* table = table_.load(std::memory_order_acquire);
+  if (table == nullptr) {
+    // Two threads may both make one; the first to store it wins.
+    auto* fresh = new std::atomic<uint32_t>[kSize]();
+    if (table_.compare_exchange_strong(table, fresh, std::memory_order_acq_rel)) {
+      table = fresh;
+    } else {
+      delete[] fresh;
+    }
+  }
+  return std::span<std::atomic<uint32_t>, kSize>(table, kSize);
+}
+
+ConvertTables::ConvertTables(const CodeTables& codes, const PhraseLists& big5,
+                             const PhraseLists& gbk)
+    : codes_(codes), big5_(PhraseSet::Big5, big5), gbk_(PhraseSet::Gbk, gbk) {}
+
+}  // namespace wenkit

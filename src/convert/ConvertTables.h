@@ -1,0 +1,57 @@
+#pragma once
+// The tables a conversion reads: the code tables and both phrase sets, loaded
+// once by the caller and handed to every conversion.
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "encoding/constant.h"
+#include "tables/CodeTables.h"
+#include "tables/PhraseLookup.h"
+#include "tables/PhraseTables.h"
+
+namespace wenkit {
+
+// One 32-bit entry per UTF-16 unit, zero until worked out, made at its first
+// use. Entries are stored whole, so several threads may fill one memo.
+class UnitMemo {
+ public:
+  static constexpr size_t kSize = 0x10000;
+  UnitMemo() = default;
+  UnitMemo(UnitMemo&& other) noexcept : table_(other.table_.exchange(nullptr)) {}
+  UnitMemo& operator=(UnitMemo&&) = delete;
+  ~UnitMemo() { delete[] table_.load(); }
+
+  std::span<std::atomic<uint32_t>, kSize> Entries() const;
+
+ private:
+  mutable std::atomic<std::atomic<uint32_t>*> table_{nullptr};
+};
+
+class ConvertTables {
+ public:
+  // A set that was not loaded is given empty: its pass then changes nothing.
+  ConvertTables(const CodeTables& codes, const PhraseLists& big5, const PhraseLists& gbk);
+
+  const CodeTables& Codes() const { return codes_; }
+  // The set the phrase pass uses after the table conversion of direction.
+  const PhraseLookup& PhrasesAfter(TableDirection direction) const {
+    return direction == GbkToBig5 ? big5_ : gbk_;
+  }
+  // What the typeface step of face (Traditional or Simplified) works out for
+  // each unit, for Unicode or for code-page output. An entry depends on the
+  // tables alone, so conversions on several threads may share one value of
+  // the tables; nothing else changes after loading.
+  std::span<std::atomic<uint32_t>, UnitMemo::kSize> TypefaceMemo(Face face,
+                                                                 bool unicodeOutput) const {
+    return typefaceMemos_[face == Traditional ? 0 : 1][unicodeOutput ? 1 : 0].Entries();
+  }
+
+ private:
+  CodeTables codes_;
+  PhraseLookup big5_;
+  PhraseLookup gbk_;
+  UnitMemo typefaceMemos_[2][2];
+};
+
+}  // namespace wenkit

@@ -1,0 +1,87 @@
+/* Wenkit: converts Chinese text between UTF-16LE, UTF-16BE, UTF-8, GBK and
+ * Big5, and between the traditional and the simplified typeface.
+ *
+ *   wenkit_converter* c = wenkit_open(NULL, "BIG5", NULL);
+ *   size_t n;
+ *   char* out = wenkit_convert(c, text, length, &n);
+ *   wenkit_free(out);
+ *   wenkit_close(c);
+ *
+ * With the defaults a conversion gives exactly the bytes the wenkit program
+ * writes for a file of the same content, run with fresh settings and the
+ * shipped phrase data, which the library carries inside.
+ *
+ * A converter is used from one thread at a time; different converters may
+ * be used from different threads at once. Every function that fails returns
+ * NULL (or -1) and leaves a message for wenkit_error on the calling thread. */
+#ifndef WENKIT_WENKIT_H
+#define WENKIT_WENKIT_H
+
+#include <stddef.h>
+
+#if defined(__GNUC__)
+#define WENKIT_API __attribute__((visibility("default")))
+#else
+#define WENKIT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define WENKIT_VERSION "1.3"
+
+typedef struct wenkit_converter wenkit_converter;
+
+/* Options of wenkit_open_with, or-ed together. */
+#define WENKIT_HTML 0x1u         /* rewrite the charset that HTML meta tags declare */
+#define WENKIT_NCR 0x2u          /* decode decimal numeric character references (&#26085;) */
+#define WENKIT_NO_UTF8_MARK 0x4u /* no byte-order mark EF BB BF before UTF8 output */
+
+/* code_in: "ULE", "UBE", "UTF8", "GBK", "BIG5", or NULL to detect each input
+ * as the program does (an input that detection cannot tell is read as GBK).
+ * code_out: one of the five. Code names are matched without regard to case.
+ * face: "T" (traditional), "S" (simplified), "D" (default), or NULL for the
+ * default of code_out: T for BIG5, S for GBK, D otherwise. BIG5 output never
+ * carries the simplified typeface: "S" with BIG5 gives "T".
+ * NULL on a bad argument. */
+WENKIT_API wenkit_converter* wenkit_open(const char* code_in, const char* code_out,
+                                         const char* face);
+
+/* The same with options (WENKIT_HTML, ...) and data_dir: NULL for the
+ * shipped phrase data, or a folder holding the caller's own gbfix.dat and
+ * b5fix.dat. Only the file the face needs is read (b5fix.dat for T,
+ * gbfix.dat for S, none for D), once, here; the phrase set is built in
+ * memory, and nothing is written to the folder. NULL when that file cannot
+ * be read or is malformed. */
+WENKIT_API wenkit_converter* wenkit_open_with(const char* code_in, const char* code_out,
+                                              const char* face, unsigned options,
+                                              const char* data_dir);
+
+/* Converts length bytes of input. Returns the output, allocated for the
+ * caller and followed by one NUL byte that *out_length does not count (the
+ * output may hold NUL bytes of its own); free it with wenkit_free. input
+ * may be NULL when length is 0; out_length may be NULL. NULL on error. */
+WENKIT_API char* wenkit_convert(wenkit_converter* c, const char* input, size_t length,
+                                size_t* out_length);
+
+/* Frees an output of wenkit_convert; NULL is ignored. */
+WENKIT_API void wenkit_free(char* output);
+
+/* Closes a converter; NULL is ignored. */
+WENKIT_API void wenkit_close(wenkit_converter* c);
+
+/* The message of the last failed call on this thread, or "" when none
+ * failed yet. Valid until the next failing call on this thread. */
+WENKIT_API const char* wenkit_error(void);
+
+/* The code name that detection gives for length bytes of input: "ULE",
+ * "UBE", "UTF8", "BIG5", or "GBK", which is also the answer when detection
+ * cannot tell (as the program reads such a file). NULL on error. */
+WENKIT_API const char* wenkit_detect(const char* input, size_t length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* WENKIT_WENKIT_H */

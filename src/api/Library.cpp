@@ -1,0 +1,183 @@
+// The C functions of wenkit.h: arguments checked and turned into a
+// converter's settings, every failure caught and kept as this thread's
+// message.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "api/LibraryConverter.h"
+#include "detect/Detect.h"
+#include "wenkit/wenkit.h"
+
+struct wenkit_converter {
+  wenkit::LibraryConverter converter;
+};
+
+namespace wenkit {
+namespace {
+
+thread_local std::string lastError;
+
+constexpr unsigned kKnownOptions = WENKIT_HTML | WENKIT_NCR | WENKIT_NO_UTF8_MARK;
+
+// A refused argument; its message is the whole story.
+struct BadArgument {
+  std::string message;
+};
+
+// Runs body, turning whatever it throws into this thread's message and the
+// value failed.
+template <class Body, class Result = std::invoke_result_t<Body>>
+Result Guarded(Body&& body, Result failed = nullptr) {
+  try {
+    return body();
+  } catch (const BadArgument& e) {
+    lastError = e.message;
+  } catch (const std::bad_alloc&) {
+    lastError = "out of memory";
+  } catch (const std::exception& e) {
+    lastError = e.what();
+  }
+  return failed;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+CodeKind CodeByName(const char* name, const char* role) {
+  if (name == nullptr) throw BadArgument{std::string("no ") + role + " code given"};
+  for (size_t k = 0; k < CodeNames.size(); ++k) {
+    if (SameLetters(name, CodeNames[k])) return static_cast<CodeKind>(k);
+  }
+  throw BadArgument{std::string("unknown ") + role + " code \"" + name +
+                    "\" (expected ULE, UBE, UTF8, GBK or BIG5)"};
+}
+
+// Without a face, the output code's own; Big5 never carries the simplified one.
+Face FaceFor(const char* name, CodeKind codeOut) {
+  Face face = codeOut == BIG5 ? Traditional : codeOut == GBK ? Simplified : Default;
+  if (name != nullptr) {
+    if (SameLetters(name, "T")) {
+      face = Traditional;
+    } else if (SameLetters(name, "S")) {
+      face = Simplified;
+    } else if (SameLetters(name, "D")) {
+      face = Default;
+    } else {
+      throw BadArgument{std::string("unknown face \"") + name + "\" (expected T, S or D)"};
+    }
+  }
+  return codeOut == BIG5 && face == Simplified ? Traditional : face;
+}
+
+std::string_view InputView(const char* input, size_t length) {
+  if (input == nullptr && length != 0) throw BadArgument{"input is NULL but its length is not 0"};
+  return input == nullptr ? std::string_view() : std::string_view(input, length);
+}
+
+// Collects the output in memory that the caller frees with wenkit_free, so
+// that it is never copied once converted.
+class MallocSink final : public ByteSink {
+ public:
+  MallocSink() = default;
+  MallocSink(const MallocSink&) = delete;
+  MallocSink& operator=(const MallocSink&) = delete;
+  ~MallocSink() { std::free(bytes_); }
+
+  void Append(std::string_view bytes) override {
+    Reserve(size_ + bytes.size());
+    if (!bytes.empty()) std::memcpy(bytes_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  // The bytes followed by one NUL, handed over to the caller.
+  char* Release(size_t* size) {
+    Reserve(size_ + 1);
+    bytes_[size_] = '\0';
+    if (size != nullptr) *size = size_;
+    char* bytes = bytes_;
+    bytes_ = nullptr;
+    return bytes;
+  }
+
+ private:
+  void Reserve(size_t needed) {
+    if (needed <= capacity_ && bytes_ != nullptr) return;
+    const size_t capacity = std::max({needed, 2 * capacity_, size_t{64}});
+    char* grown = static_cast<char*>(std::realloc(bytes_, capacity));
+    if (grown == nullptr) throw std::bad_alloc();
+    bytes_ = grown;
+    capacity_ = capacity;
+  }
+
+  char* bytes_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+}  // namespace
+}  // namespace wenkit
+
+using namespace wenkit;
+
+extern "C" {
+
+wenkit_converter* wenkit_open(const char* code_in, const char* code_out, const char* face) {
+  return wenkit_open_with(code_in, code_out, face, 0, nullptr);
+}
+
+wenkit_converter* wenkit_open_with(const char* code_in, const char* code_out, const char* face,
+                                   unsigned options, const char* data_dir) {
+  return Guarded([&] {
+    ConvertOptions settings;
+    settings.CodeIn = code_in == nullptr ? CodeNone : CodeByName(code_in, "input");
+    settings.CodeOut = CodeByName(code_out, "output");
+    settings.Face = FaceFor(face, settings.CodeOut);
+    if ((options & ~kKnownOptions) != 0) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%x", options & ~kKnownOptions);
+      throw BadArgument{std::string("unknown options ") + hex};
+    }
+    settings.FixHtmlCharset = (options & WENKIT_HTML) != 0;
+    settings.DecodeNcr = (options & WENKIT_NCR) != 0;
+    settings.AddBOMtoUTF8 = (options & WENKIT_NO_UTF8_MARK) == 0;
+    if (data_dir != nullptr) settings.DataDir = std::string(data_dir) + "/";
+    return new wenkit_converter{LibraryConverter(std::move(settings))};
+  });
+}
+
+char* wenkit_convert(wenkit_converter* c, const char* input, size_t length, size_t* out_length) {
+  return Guarded([&] {
+    if (c == nullptr) throw BadArgument{"the converter is NULL"};
+    MallocSink output;
+    c->converter.Convert(InputView(input, length), output);
+    return output.Release(out_length);
+  });
+}
+
+void wenkit_free(char* output) { std::free(output); }
+
+void wenkit_close(wenkit_converter* c) { delete c; }
+
+const char* wenkit_error(void) { return lastError.c_str(); }
+
+const char* wenkit_detect(const char* input, size_t length) {
+  return Guarded([&]() -> const char* {
+    const CodeKind detected = DetectEncoding(InputView(input, length));
+    return CodeNames[detected == CodeNone ? GBK : detected].data();
+  });
+}
+
+}  // extern "C"

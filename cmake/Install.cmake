@@ -49,6 +49,19 @@ file(MAKE_DIRECTORY ${WENKIT_LINK_DIR})
 file(CREATE_LINK ../${WENKIT_PROGRAM_SUBDIR}/wenkit ${WENKIT_LINK_DIR}/wenkit SYMBOLIC)
 install(FILES ${WENKIT_LINK_DIR}/wenkit DESTINATION bin COMPONENT Runtime)
 
+# The library: the shared one for programs and the Python module (component
+# Library), the header, the static one and wenkit.pc for building against it
+# (Development). wenkit.pc finds the prefix from where it lies.
+install(TARGETS wenkit_shared LIBRARY DESTINATION lib COMPONENT Library NAMELINK_SKIP)
+install(TARGETS wenkit_shared LIBRARY DESTINATION lib COMPONENT Development NAMELINK_ONLY)
+install(TARGETS wenkit_static ARCHIVE DESTINATION lib COMPONENT Development)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/wenkit DESTINATION include COMPONENT Development)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/wenkit.pc.in ${CMAKE_BINARY_DIR}/wenkit.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/wenkit.pc DESTINATION lib/pkgconfig COMPONENT Development)
+# Where Debian's python3 looks; the module finds the library three folders up.
+install(FILES ${CMAKE_SOURCE_DIR}/python/wenkit/__init__.py
+  DESTINATION lib/python3/dist-packages/wenkit COMPONENT Library)
+
 # Manual pages are installed compressed, as Debian expects.
 set(WENKIT_DOC_DIR ${CMAKE_BINARY_DIR}/doc)
 add_custom_command(
@@ -87,6 +100,10 @@ Public License, version 3, in /usr/share/common-licenses/LGPL-3.
 ")
   install(FILES ${WENKIT_DOC_DIR}/copyright
     DESTINATION share/doc/wenkit COMPONENT Debian EXCLUDE_FROM_ALL)
+  foreach(package libwenkit1 libwenkit-dev)
+    install(FILES ${WENKIT_DOC_DIR}/copyright ${WENKIT_DOC_DIR}/changelog.gz
+      DESTINATION share/doc/${package} COMPONENT ${package}-doc EXCLUDE_FROM_ALL)
+  endforeach()
 endif()
 
 install(CODE "set(WENKIT_PROGRAM_SUBDIR \"${WENKIT_PROGRAM_SUBDIR}\")
@@ -94,36 +111,64 @@ set(WENKIT_SETTINGS_DIGEST_FILE \"${CMAKE_BINARY_DIR}/install_settings.sha256\")
   COMPONENT Setup)
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/PrepareProgramDir.cmake COMPONENT Setup)
 
-# Debian package: the Runtime component under /usr, with maintainer scripts that
-# prepare the program folder after unpacking and remove what they made before
-# the package's own files go.
+# Debian packages, each a group of components under /usr: wenkit (the
+# program, with maintainer scripts that prepare the program folder after
+# unpacking and remove what they made before the package's own files go),
+# libwenkit1 (the shared library and the Python module) and libwenkit-dev.
+# The first line of each description is the package's summary.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wenkit)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "convert Chinese text files between UTF-16, UTF-8, GBK and Big5")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Wenkit converts Chinese text files between UTF-16LE, UTF-16BE, UTF-8, GBK
-(code page 936) and Big5 (code page 950), detecting the input encoding when
-it is not given, and on the way between the traditional and the simplified
-typeface, with phrase-level corrections. It also rewrites the charset that
-HTML pages declare, and converts whole directories by wildcard.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_INSTALL_CMAKE_PROJECTS
-  "${CMAKE_BINARY_DIR};wenkit;Runtime;/;${CMAKE_BINARY_DIR};wenkit;Debian;/")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};wenkit;ALL;/")
+set(CPACK_COMPONENTS_ALL Runtime Debian Library libwenkit1-doc Development libwenkit-dev-doc)
+set(CPACK_COMPONENT_RUNTIME_GROUP program)
+set(CPACK_COMPONENT_DEBIAN_GROUP program)
+set(CPACK_COMPONENT_LIBRARY_GROUP library)
+set(CPACK_COMPONENT_LIBWENKIT1-DOC_GROUP library)
+set(CPACK_COMPONENT_DEVELOPMENT_GROUP development)
+set(CPACK_COMPONENT_LIBWENKIT-DEV-DOC_GROUP development)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Wenkit maintainers <maintainers@wenkit.invalid>")
-set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 find_program(WENKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(WENKIT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libc6")
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-  ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME wenkit)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
+  "convert Chinese text files between UTF-16, UTF-8, GBK and Big5
+Wenkit converts Chinese text files between UTF-16LE, UTF-16BE, UTF-8, GBK
+(code page 936) and Big5 (code page 950), detecting the input encoding when
+it is not given, and on the way between the traditional and the simplified
+typeface, with phrase-level corrections. It also rewrites the charset that
+HTML pages declare, and converts whole directories by wildcard.")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm)
+
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libwenkit1)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
+  "Chinese text conversion library (UTF-16, UTF-8, GBK, Big5)
+The conversion of the wenkit program as a shared library with a C API, and
+a Python module over it: between UTF-16LE, UTF-16BE, UTF-8, GBK and Big5,
+and between the traditional and the simplified typeface.")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libwenkit-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libwenkit1 (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+  "Chinese text conversion library (development files)
+The C and C++ headers, the static library and the pkg-config file of
+libwenkit1.")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

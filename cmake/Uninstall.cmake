@@ -37,9 +37,16 @@ foreach(file IN LISTS files)
   file(REMOVE "${file}")
 endforeach()
 
-# The folders only this program uses go when nothing else is left in them;
-# shared ones (bin, share/man/man1) stay.
-foreach(dir "${prefix}/lib/wenkit/licenses" "${prefix}/lib/wenkit")
+# The folders only this program uses go when nothing else is left in them
+# (Python's cache of the module goes with the module); shared ones (bin,
+# share/man/man1, lib/pkgconfig) stay.
+file(GLOB pythonCache "${prefix}/lib/python3/dist-packages/wenkit/__pycache__/__init__.*.pyc")
+if(pythonCache)
+  file(REMOVE ${pythonCache})
+endif()
+foreach(dir "${prefix}/lib/wenkit/licenses" "${prefix}/lib/wenkit" "${prefix}/include/wenkit"
+    "${prefix}/lib/python3/dist-packages/wenkit/__pycache__"
+    "${prefix}/lib/python3/dist-packages/wenkit")
   if(IS_DIRECTORY "${dir}")
     execute_process(COMMAND rmdir "${dir}" RESULT_VARIABLE notEmpty ERROR_QUIET)
     if(notEmpty)

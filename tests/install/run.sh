@@ -5,7 +5,9 @@
 #     make uninstall (which must remove exactly what install put there);
 #   - a system-wide install, used by a user who cannot write to the program
 #     folder: conversions with each typeface must work and write nothing there;
-#   - the Debian package: its contents, and (as root) dpkg -i, conversions,
+#   - the library of each install: a C program built with pkg-config against
+#     the shared and the static library, and the Python module;
+#   - the Debian packages: their contents, and (as root) dpkg -i, conversions,
 #     dpkg -r;
 #   - the manual page renders without warnings and covers what it must.
 # Usage: tests/install/run.sh [build-dir]   (after the build; CI runs it as root)
@@ -106,6 +108,51 @@ convert_all() {
   done
 }
 
+# The library as a user builds against it: a five-line C program compiled
+# with pkg-config, linked with the shared library and, fully static, with the
+# static one; and the Python module finding the library by itself.
+cat >"$work/demo.c" <<'EOF_C'
+#include <stdio.h>
+#include <wenkit/wenkit.h>
+int main(void) {
+  wenkit_converter* c = wenkit_open(NULL, "BIG5", NULL);
+  size_t n;
+  char* out = c ? wenkit_convert(c, "\xcd\xb7\xb7\xa2 \xb8\xc9\xbe\xbb\n", 10, &n) : NULL;
+  if (!out) return puts(wenkit_error()), 1;
+  fwrite(out, 1, n, stdout);
+  wenkit_free(out);
+  wenkit_close(c);
+  return 0;
+}
+EOF_C
+
+# check_library <prefix> <label>: builds and runs the demo against the install.
+check_library() {
+  local prefix=$1 label=$2 out
+  export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+  # shellcheck disable=SC2046 # pkg-config gives several words
+  if ! cc "$work/demo.c" -o "$work/demo" $(pkg-config --cflags --libs wenkit) 2>"$work/cc.log"; then
+    fail "$label: cc with pkg-config --cflags --libs wenkit: $(cat "$work/cc.log")"
+  else
+    check "$label: a C program built with pkg-config converts" \
+      cmp -s <(LD_LIBRARY_PATH="$prefix/lib" "$work/demo") "$work/big5.txt"
+  fi
+  # shellcheck disable=SC2046
+  if ! cc "$work/demo.c" -o "$work/demo-static" -static \
+    $(pkg-config --cflags --static --libs wenkit) 2>"$work/cc.log"; then
+    fail "$label: static link with pkg-config --static: $(cat "$work/cc.log")"
+  else
+    check "$label: the statically linked program converts" \
+      cmp -s <("$work/demo-static") "$work/big5.txt"
+  fi
+  unset PKG_CONFIG_PATH
+  out=$(env -u WENKIT_LIBRARY PYTHONPATH="$prefix/lib/python3/dist-packages" python3 -c \
+    'import sys, wenkit; sys.stdout.buffer.write(wenkit.convert("头发 干净\n".encode("gbk"), "BIG5"))' \
+    2>&1 | od -An -tx1)
+  check "$label: the Python module finds the installed library" \
+    test "$out" = "$(od -An -tx1 <"$work/big5.txt")"
+}
+
 # --- make install / uninstall into the default prefix ------------------------
 home="$work/home"
 prefix="$home/.local"
@@ -124,6 +171,11 @@ else
   check "bin/wenkit is a relative link to the program" \
     test "$(readlink "$prefix/bin/wenkit")" = ../lib/wenkit/wenkit
   check "manual page installed" test -f "$prefix/share/man/man1/wenkit.1.gz"
+  check "library, headers and wenkit.pc installed" \
+    test -f "$prefix/include/wenkit/wenkit.h" -a -f "$prefix/include/wenkit/wenkit.hpp" \
+    -a -f "$prefix/lib/libwenkit.a" -a -L "$prefix/lib/libwenkit.so" \
+    -a -L "$prefix/lib/libwenkit.so.1" -a -f "$prefix/lib/pkgconfig/wenkit.pc"
+  check_library "$prefix" "library in ~/.local"
   check "installed manual page renders without warnings" bash -c \
     '[ -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null)" ]' _ \
     "$prefix/share/man/man1/wenkit.1.gz"
@@ -155,6 +207,9 @@ else
 
   if HOME="$home" make_quiet uninstall; then
     check "uninstall removes the program folder" test ! -e "$lib"
+    check "uninstall removes the library, its headers and the Python module" \
+      test ! -e "$prefix/include/wenkit" -a ! -e "$prefix/lib/libwenkit.so.1" \
+      -a ! -e "$prefix/lib/pkgconfig/wenkit.pc" -a ! -e "$prefix/lib/python3/dist-packages/wenkit"
     check "uninstall removes the link and the manual page" \
       test ! -e "$prefix/bin/wenkit" -a ! -L "$prefix/bin/wenkit" \
       -a ! -e "$prefix/share/man/man1/wenkit.1.gz"
@@ -276,6 +331,47 @@ else
   fi
 fi
 
+# --- Debian library packages ------------------------------------------------------
+libdeb=$(find "$build/package" -maxdepth 1 -name "libwenkit1_*.deb" 2>/dev/null | head -1)
+devdeb=$(find "$build/package" -maxdepth 1 -name "libwenkit-dev_*.deb" 2>/dev/null | head -1)
+if [ -z "$libdeb" ] || [ -z "$devdeb" ]; then
+  fail "make deb left no libwenkit1 and libwenkit-dev packages in $build/package"
+else
+  pass "make deb: $(basename "$libdeb") $(basename "$devdeb")"
+  contents=$(for d in "$libdeb" "$devdeb"; do dpkg-deb -c "$d"; done | awk '{print $6 $7 $8}')
+  for path in ./usr/lib/libwenkit.so.1.3.0 ./usr/lib/libwenkit.so.1-\>libwenkit.so.1.3.0 \
+    ./usr/lib/python3/dist-packages/wenkit/__init__.py ./usr/include/wenkit/wenkit.h \
+    ./usr/include/wenkit/wenkit.hpp ./usr/lib/libwenkit.a ./usr/lib/libwenkit.so-\>libwenkit.so.1 \
+    ./usr/lib/pkgconfig/wenkit.pc ./usr/share/doc/libwenkit1/copyright \
+    ./usr/share/doc/libwenkit-dev/copyright; do
+    grep -qxF -- "$path" <<<"$contents" || fail "library packages lack $path"
+  done
+  check "libwenkit-dev depends on libwenkit1 of its version" \
+    test "$(dpkg-deb -f "$devdeb" Depends)" = "libwenkit1 (= $(dpkg-deb -f "$libdeb" Version))"
+  if [ "$(id -u)" != 0 ]; then
+    echo "skip: dpkg -i / dpkg -r of the library packages need root"
+  elif dpkg-query -W -f '${db:Status-Status}\n' libwenkit1 libwenkit-dev 2>/dev/null |
+    grep -qx installed; then
+    echo "skip: a libwenkit package is already installed on this machine"
+  elif ! dpkg -i "$libdeb" "$devdeb" >"$work/dpkg.log" 2>&1; then
+    fail "dpkg -i of the library packages"
+    cat "$work/dpkg.log"
+  else
+    pass "dpkg -i of the library packages"
+    check_library /usr "library packages"
+    # Purged: the library's package keeps its ldconfig scripts until then.
+    if dpkg -P libwenkit-dev libwenkit1 >"$work/dpkg.log" 2>&1; then
+      check "dpkg -P of the library packages leaves nothing behind" \
+        test -z "$(dpkg-query -W libwenkit1 libwenkit-dev 2>/dev/null)" \
+        -a ! -e /usr/include/wenkit -a ! -e /usr/lib/libwenkit.so.1 \
+        -a ! -e /usr/lib/python3/dist-packages/wenkit
+    else
+      fail "dpkg -P of the library packages"
+      cat "$work/dpkg.log"
+    fi
+  fi
+fi
+
 # --- manual page -----------------------------------------------------------------
 for width in 80 120; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=$width man --warnings -l "$top/man/wenkit.1" 2>&1 >/dev/null)
@@ -285,7 +381,8 @@ page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$top/man/wenkit.1" 2>/dev/null)
 missing=()
 for word in SYNOPSIS OPTIONS SETTINGS FILES "EXIT STATUS" EXAMPLES \
   /i: /o: /f: /b /q /cu ULE UBE UTF8 GBK BIG5 \
-  "${settingsKeys[@]}" gbfix.dat b5fix.dat "${generated[@]:1}" "'*.txt'"; do
+  "${settingsKeys[@]}" gbfix.dat b5fix.dat "${generated[@]:1}" "'*.txt'" \
+  LIBRARY wenkit_open wenkit_convert wenkit_error pkg-config; do
   grep -qF -- "$word" <<<"$page" || missing+=("$word")
 done
 if [ ${#missing[@]} -gt 0 ]; then fail "man page lacks: ${missing[*]}"; else pass "man page covers options, settings, files"; fi

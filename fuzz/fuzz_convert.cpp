@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bytes += in.Rest();
 
   MemoryStream stream;
-  stream.Write(bytes);
+  stream.Assign(bytes);
   try {
     ConvertStream(stream, options, fuzz::DefaultTables());
   } catch (const Error& e) {
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   MemoryStream whole;
-  whole.Write(bytes);
+  whole.Assign(bytes);
   options.DecodeNcr = true;
   ConvertStream(whole, options, fuzz::DefaultTables());
   if (whole.Bytes() != stream.Bytes()) std::abort();

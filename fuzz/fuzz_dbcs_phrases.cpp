@@ -1,5 +1,5 @@
 // The table translation keeps the size; the phrase pass over the default
-// phrase sets never reads out of bounds and leaves position 0.
+// phrase sets never reads out of bounds.
 #include <cstdlib>
 
 #include "FuzzSupport.h"
@@ -14,12 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wenkit::fuzz::Input in(data, size);
   const auto direction = static_cast<wenkit::TableDirection>(in.Byte() & 1);
   wenkit::MemoryStream stream;
-  stream.Write(in.Rest());
+  stream.Assign(in.Rest());
   const size_t before = stream.Size();
   const wenkit::ConvertTables& tables = wenkit::fuzz::DefaultTables();
   wenkit::TranslateDbcsStream(stream, direction, tables.Codes());
-  if (stream.Size() != before || stream.Position() != 0) std::abort();
+  if (stream.Size() != before) std::abort();
   wenkit::FixPhrases(stream, tables.PhrasesAfter(direction));
-  if (stream.Position() != 0) std::abort();
   return 0;
 }

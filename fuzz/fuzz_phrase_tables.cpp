@@ -77,8 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (range.First < 0 || static_cast<size_t>(range.Last) >= phrases.size()) std::abort();
   }
   MemoryStream stream;
-  stream.Write(data, size);
+  stream.Assign(std::string(reinterpret_cast<const char*>(data), size));
   FixPhrases(stream, PhraseLookup(set, lists));
-  if (stream.Position() != 0) std::abort();
   return 0;
 }

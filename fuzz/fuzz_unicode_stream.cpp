@@ -1,4 +1,5 @@
-// Decoding a whole ULE, UBE or UTF8 stream never fails and leaves position 0.
+// Decoding a whole ULE, UBE or UTF8 stream never fails and gives no more
+// units than the stream has bytes.
 #include <cstdlib>
 
 #include "FuzzSupport.h"
@@ -8,9 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wenkit::fuzz::Input in(data, size);
   const auto code = static_cast<wenkit::CodeKind>(in.Byte() % 3);
   wenkit::MemoryStream stream;
-  stream.Write(in.Rest());
-  stream.Seek(stream.Size() / 2);
+  stream.Assign(in.Rest());
   std::u16string text = wenkit::DecodeUnicodeStream(stream, code);
-  if (stream.Position() != 0 || text.size() > stream.Size()) std::abort();
+  if (text.size() > stream.Size()) std::abort();
   return 0;
 }

@@ -12,7 +12,6 @@ bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != s
 std::vector<std::string> ListBatchFiles(const std::string& fileIn) {
   TFindFile finder;
   finder.Directory = ExtractFileDir(ExpandFileName(fileIn));
-  finder.Recurse = false;
   finder.Filter = ExtractFileName(fileIn);
   finder.Attributes = {ffReadOnly, ffArchive};
   finder.Execute();

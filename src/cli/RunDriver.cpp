@@ -234,7 +234,7 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
     }
   }
   if (RunOptions.AutoDetect) {
-    const CodeKind detected = DetectEncoding(stream);
+    const CodeKind detected = DetectEncoding(stream.View());
     cmd.CodeIn = detected == CodeNone ? GBK : detected;
   }
   // The output is written while the text converts: a large file is never

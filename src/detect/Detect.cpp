@@ -86,8 +86,6 @@ bool ReadsAsText(const unsigned char* p, size_t units, bool bigEndian, bool file
 
 }  // namespace
 
-CodeKind DetectEncoding(MemoryStream& stream) { return DetectEncoding(stream.View()); }
-
 // Detection only reads, so it works on the caller's bytes instead of a copy.
 CodeKind DetectEncoding(std::string_view bytes) {
   const CodeKind mark = DetectByteOrderMark(bytes);
@@ -97,8 +95,6 @@ CodeKind DetectEncoding(std::string_view bytes) {
   if (utf16 != CodeNone) return utf16;
   return DetectGbkOrBig5(bytes);
 }
-
-CodeKind DetectByteOrderMark(MemoryStream& stream) { return DetectByteOrderMark(stream.View()); }
 
 CodeKind DetectByteOrderMark(std::string_view bytes) {
   if (bytes.size() < 2) return CodeNone;
@@ -111,14 +107,6 @@ CodeKind DetectByteOrderMark(std::string_view bytes) {
     return UTF8;
   }
   return CodeNone;
-}
-
-bool LooksLikeUtf8(MemoryStream& stream) {
-  std::string_view rest = stream.View();
-  rest.remove_prefix(std::min(stream.Position(), rest.size()));
-  const bool verdict = LooksLikeUtf8(rest);
-  stream.Seek(0);
-  return verdict;
 }
 
 // A sequence that starts inside the sample but runs past it is judged by the

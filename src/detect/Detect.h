@@ -4,23 +4,17 @@
 #include <string_view>
 
 #include "encoding/constant.h"
-#include "platform/MemoryStream.h"
 
 namespace wenkit {
 
-// The encoding of the stream's whole content, CodeNone when unsure; the
-// stream's content is left as it was.
-CodeKind DetectEncoding(MemoryStream& stream);
+// The encoding of the bytes, CodeNone when unsure.
 CodeKind DetectEncoding(std::string_view bytes);
 
 // ULE, UBE or UTF8 by the mark at the start, else CodeNone.
-CodeKind DetectByteOrderMark(MemoryStream& stream);
 CodeKind DetectByteOrderMark(std::string_view bytes);
 
 // Judges a sample of the first 3006 bytes: true when it holds UTF-8
-// sequences and nothing that breaks the rules. The stream form reads from
-// the stream's position and sets the position to 0 afterwards.
-bool LooksLikeUtf8(MemoryStream& stream);
+// sequences and nothing that breaks the rules.
 bool LooksLikeUtf8(std::string_view bytes);
 
 // ULE or UBE for a file without a mark that is plainly UTF-16 by its NUL

@@ -359,12 +359,7 @@ std::u16string DecodeUnicodeStream(MemoryStream& stream, CodeKind code) {
     default:
       throw std::invalid_argument("not a Unicode encoding");
   }
-  stream.Seek(0);
   return text;
-}
-
-void MoveUtf16(char16_t* dest, const char16_t* src, size_t count) {
-  if (dest != src && count != 0) std::memmove(dest, src, count * sizeof(char16_t));
 }
 
 void SpliceUtf16(std::u16string& text, std::u16string_view replacement, size_t start, size_t end) {

@@ -1,6 +1,6 @@
 #pragma once
-// UTF-8 and UTF-16 codecs by the program's own rules, and in-place moves and
-// splices of UTF-16 text.
+// UTF-8 and UTF-16 codecs by the program's own rules, and splices of UTF-16
+// text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,11 +32,9 @@ bool Utf8SequenceEndsBefore(const uint8_t* bytes, size_t size, size_t at);
 // surrogate takes three bytes and a surrogate pair four.
 size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out);
 void SwapUtf16(std::u16string& text);
-// Decodes a whole ULE, UBE or UTF8 stream, dropping its own mark; position 0
-// after. Raises std::invalid_argument for any other code.
+// Decodes a whole ULE, UBE or UTF8 stream, dropping its own mark. Raises
+// std::invalid_argument for any other code.
 std::u16string DecodeUnicodeStream(MemoryStream& stream, CodeKind code);
-// Copies count units; the ranges may overlap.
-void MoveUtf16(char16_t* dest, const char16_t* src, size_t count);
 // Replaces units start .. end - 1 (1-based, end excluded) by replacement.
 // Raises std::out_of_range unless 1 <= start <= end <= length + 1.
 void SpliceUtf16(std::u16string& text, std::u16string_view replacement, size_t start, size_t end);

@@ -1,9 +1,7 @@
 #include "files/FindFile.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
-#include <deque>
 #include <memory>
 
 #include "platform/FileSystem.h"
@@ -63,66 +61,19 @@ bool MatchesFilter(const std::string& name, const std::string& filter) {
 }
 
 void TFindFile::Execute() {
-  const int attrMask = Attributes.Mask();
   Files.clear();
-  directoryCount_ = 0;
-  fileCount_ = 0;
-  totalSize_ = 0;
-  if (BeforeExecute) BeforeExecute(*this);
-  if (!Directory.empty()) {
-    if (Recurse) {
-      WalkTree(attrMask);
-    } else {
-      ListDirectory(Directory, attrMask);
-    }
-  }
-  if (AfterExecute) AfterExecute(*this);
-}
-
-void TFindFile::ListDirectory(std::string dir, int attrMask) {
-  if (dir.back() != '/') dir += '/';
-  if (OnNewPath) OnNewPath(*this, dir, abort_);
-  if (abort_) return;
+  if (Directory.empty()) return;
+  const std::string dir = Directory.back() == '/' ? Directory : Directory + "/";
   std::unique_ptr<DIR, DirCloser> handle(::opendir(dir.c_str()));
   if (!handle) return;
   // Hidden, system, volume and directory entries need their bit in the mask;
   // read-only and archive never keep an entry out.
-  const int excluded = (faHidden | faSysFile | faVolumeID | faDirectory) & ~attrMask;
+  const int excluded = (faHidden | faSysFile | faVolumeID | faDirectory) & ~Attributes.Mask();
   while (const dirent* entry = ::readdir(handle.get())) {
     if (IsDotOrDotDot(entry->d_name) || !WildcardMatch(entry->d_name, Filter.c_str())) continue;
     std::string path = dir + entry->d_name;
-    const int attr = EntryAttributes(path, entry->d_name);
-    if ((attr & excluded) != 0) continue;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) totalSize_ += static_cast<uint32_t>(st.st_size);
-    if (attr == faDirectory) {
-      ++directoryCount_;
-    } else {
-      ++fileCount_;
-    }
+    if ((EntryAttributes(path, entry->d_name) & excluded) != 0) continue;
     Files.push_back(std::move(path));
-  }
-}
-
-void TFindFile::WalkTree(int attrMask) {
-  std::deque<std::string> queue;
-  queue.push_back(Directory.back() == '/' ? Directory : Directory + "/");
-  while (!queue.empty()) {
-    std::string dir = queue.front();
-    if (dir.back() != '/') dir += '/';
-    if (std::unique_ptr<DIR, DirCloser> handle{::opendir(dir.c_str())}) {
-      while (const dirent* entry = ::readdir(handle.get())) {
-        if (IsDotOrDotDot(entry->d_name)) continue;
-        std::string path = dir + entry->d_name;
-        // Links to directories are not followed: a link back up would never end the walk.
-        struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-          queue.push_back(std::move(path));
-      }
-    }
-    ListDirectory(dir, attrMask);
-    queue.pop_front();
-    if (abort_) return;
   }
 }
 

@@ -1,8 +1,6 @@
 #pragma once
-// Lists the entries of a directory, or of a whole tree, whose names match a
-// wildcard filter and whose attributes pass an attribute filter.
-#include <cstdint>
-#include <functional>
+// Lists the entries of a directory whose names match a wildcard filter and
+// whose attributes pass an attribute filter.
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -27,41 +25,16 @@ class TAttrOptions {
   int bits_ = 0;
 };
 
-class TFindFile;
-using TNotifyEvent = std::function<void(TFindFile& sender)>;
-// newPath ends in "/"; setting abort stops this and every later listing until
-// a handler clears it again.
-using TNewPathEvent =
-    std::function<void(TFindFile& sender, const std::string& newPath, bool& abort)>;
-
 class TFindFile {
  public:
-  bool Recurse = false;
   std::string Directory;  // empty: nothing is listed
   // "*" any run, "?" one character, ASCII letters without regard to case;
   // a trailing ".*" also matches a name without extension, so "*.*" lists every entry.
   std::string Filter = "*.*";
   std::vector<std::string> Files;  // full path of every listed entry
   TAttrOptions Attributes = {ffReadOnly, ffHidden, ffSystem, ffArchive};
-  TNotifyEvent BeforeExecute;
-  TNotifyEvent AfterExecute;
-  TNewPathEvent OnNewPath;
 
   void Execute();
-
-  // Totals of the last Execute.
-  int64_t DirectoryCount() const { return directoryCount_; }
-  int64_t FileCount() const { return fileCount_; }
-  uint32_t TotalSize() const { return totalSize_; }  // low 32 bits of each size, summed
-
- private:
-  void ListDirectory(std::string dir, int attrMask);
-  void WalkTree(int attrMask);
-
-  bool abort_ = false;  // survives Execute
-  int64_t directoryCount_ = 0;
-  int64_t fileCount_ = 0;
-  uint32_t totalSize_ = 0;
 };
 
 // The filter's wildcard rules, on one entry name.

@@ -27,10 +27,4 @@ std::string_view ResourceBytes(std::string_view name) {
 
 bool HasResource(std::string_view name) { return Registry().count(name) != 0; }
 
-MemoryStream OpenResource(std::string_view name) {
-  MemoryStream stream;
-  stream.Assign(std::string(ResourceBytes(name)));
-  return stream;
-}
-
 }  // namespace wenkit

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/MemoryStream.h"
-
 namespace wenkit {
 
 // Made by the generated source, one per embedded file.
@@ -17,8 +15,5 @@ struct ResourceRegistration {
 // The resource's bytes; raises "Resource %s not found" when there is none.
 std::string_view ResourceBytes(std::string_view name);
 bool HasResource(std::string_view name);
-
-// The resource as a read-only byte stream (a copy), position 0.
-MemoryStream OpenResource(std::string_view name);
 
 }  // namespace wenkit

@@ -111,11 +111,6 @@ void TSearchEngine::AppendResult(size_t start, size_t end) {
   Results.push_back(end);
 }
 
-void TSearchEngine::RemoveResult(size_t index) {
-  if (index >= ResultCount()) throw ListError(static_cast<long>(index));
-  Results.erase(Results.begin() + 2 * index, Results.begin() + 2 * index + 2);
-}
-
 void TSearchEngine::ResultAt(size_t index, size_t& start, size_t& end) const {
   if (index >= ResultCount()) throw ListError(static_cast<long>(index));
   start = Results[2 * index];

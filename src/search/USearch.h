@@ -70,7 +70,6 @@ class TSearchEngine {
   virtual void Reset() { ResetResults(); }
   virtual void ResetResults() { Results.clear(); }
   // Raises "List index out of bounds (%d)" for an index past the matches.
-  virtual void RemoveResult(size_t index);
   virtual void ResultAt(size_t index, size_t& start, size_t& end) const;
 
   // Replaces any pattern held. An empty pattern, or one starting with U+0000,

@@ -110,7 +110,6 @@ void TranslateDbcs(char* bytes, size_t size, TableDirection direction, const Cod
 void TranslateDbcsStream(MemoryStream& stream, TableDirection direction, const CodeTables& tables) {
   std::string& bytes = stream.Bytes();
   TranslateDbcs(bytes.data(), bytes.size(), direction, tables);
-  stream.Seek(0);
 }
 
 std::string CodeToPair(uint16_t code) {

@@ -34,7 +34,7 @@ CodeTables LoadCodeTables();
 // The same from given STRTBL and STANDINS bytes.
 CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standIns = {});
 
-// Converts the double-byte codes of the stream in place; size unchanged, position 0.
+// Converts the double-byte codes of the stream in place; size unchanged.
 void TranslateDbcsStream(MemoryStream& stream, TableDirection direction, const CodeTables& tables);
 // The same over raw bytes.
 void TranslateDbcs(char* bytes, size_t size, TableDirection direction, const CodeTables& tables);

@@ -144,10 +144,7 @@ void FixPhrases(MemoryStream& stream, const PhraseLookup& lookup) {
     }
     p += 1 + (b0 >= 0x81);
   }
-  if (copied == 0) {
-    stream.Seek(0);
-    return;
-  }
+  if (copied == 0) return;
   output.append(input, copied, size - copied);
   stream.Assign(std::move(output));
 }

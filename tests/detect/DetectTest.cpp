@@ -80,18 +80,6 @@ TEST(LooksLikeUtf8, Sequences) {
   }
 }
 
-TEST(LooksLikeUtf8, StreamFormReadsFromThePositionAndRewinds) {
-  MemoryStream stream;
-  stream.Assign(
-      "\xFF"
-      "abc\xC3\xA9");
-  stream.Seek(1);
-  EXPECT_TRUE(LooksLikeUtf8(stream));
-  EXPECT_EQ(stream.Position(), 0u);
-  EXPECT_FALSE(LooksLikeUtf8(stream));
-  EXPECT_EQ(stream.Position(), 0u);
-}
-
 // Codes used below: 0xC4E3 (GBK of a frequent character), 0xA741 (Big5 of the
 // same), 0xB0A1 (GB2312, in neither table), 0x8140 (outside GB2312, in
 // neither table).
@@ -245,10 +233,7 @@ TEST(DetectEncoding, OrderOfTests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryStream stream;
-    stream.Assign(c.bytes);
-    EXPECT_EQ(DetectEncoding(stream), c.expected);
-    EXPECT_EQ(stream.Bytes(), c.bytes);
+    EXPECT_EQ(DetectEncoding(c.bytes), c.expected);
   }
 }
 

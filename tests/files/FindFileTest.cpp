@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch tree:
-//   a.txt (3 bytes)  b.txt (read-only, 5 bytes)  .h.txt (hidden)  c.dat  f.txt (FIFO)
+// A scratch folder:
+//   a.txt  b.txt (read-only)  .h.txt (hidden)  c.dat  f.txt (FIFO)
 //   x.txt/ (directory)  sub/d.txt  sub/deeper/e.txt  .hid/g.txt
 class FindFileTest : public ::testing::Test {
  protected:
@@ -59,9 +59,6 @@ TEST_F(FindFileTest, BatchAttributesListOnlyPlainFilesWithTheDirectoryPrefixed) 
   finder.Attributes = {ffReadOnly, ffArchive};
   finder.Execute();
   EXPECT_EQ(Sorted(Names(finder.Files)), (std::vector<std::string>{"a.txt", "b.txt"}));
-  EXPECT_EQ(finder.FileCount(), 2);
-  EXPECT_EQ(finder.DirectoryCount(), 0);
-  EXPECT_EQ(finder.TotalSize(), 8u);
 }
 
 TEST_F(FindFileTest, DefaultAttributesListHiddenAndSystemButNoDirectories) {
@@ -72,80 +69,23 @@ TEST_F(FindFileTest, DefaultAttributesListHiddenAndSystemButNoDirectories) {
             (std::vector<std::string>{".h.txt", "a.txt", "b.txt", "c.dat", "f.txt"}));
 }
 
-TEST_F(FindFileTest, DirectoriesAreListedAndCountedWhenAsked) {
+TEST_F(FindFileTest, DirectoriesAreListedWhenAsked) {
   TFindFile finder;
   finder.Directory = root_;
   finder.Filter = "*.txt";
   finder.Attributes = {ffArchive, ffDirectory};
   finder.Execute();
   EXPECT_EQ(Sorted(Names(finder.Files)), (std::vector<std::string>{"a.txt", "b.txt", "x.txt"}));
-  EXPECT_EQ(finder.DirectoryCount(), 1);
-  EXPECT_EQ(finder.FileCount(), 2);
 }
 
-TEST_F(FindFileTest, EmptyOrMissingDirectoryListsNothingButEventsRun) {
+TEST_F(FindFileTest, EmptyOrMissingDirectoryListsNothing) {
   for (const std::string& dir : {std::string(), root_ + "/missing"}) {
     TFindFile finder;
     finder.Directory = dir;
     finder.Files = {"stale"};
-    std::vector<std::string> calls;
-    finder.BeforeExecute = [&](TFindFile& sender) {
-      EXPECT_EQ(&sender, &finder);
-      calls.push_back("before");
-    };
-    finder.AfterExecute = [&](TFindFile&) { calls.push_back("after"); };
     finder.Execute();
     EXPECT_TRUE(finder.Files.empty()) << dir;
-    EXPECT_EQ(calls, (std::vector<std::string>{"before", "after"}));
   }
-}
-
-TEST_F(FindFileTest, TreeWalkIsBreadthFirstAndWalksHiddenDirectories) {
-  TFindFile finder;
-  finder.Directory = root_;
-  finder.Recurse = true;
-  finder.Filter = "*.txt";
-  finder.Attributes = {ffReadOnly, ffArchive};
-  std::vector<std::string> paths;
-  finder.OnNewPath = [&](TFindFile&, const std::string& path, bool&) { paths.push_back(path); };
-  finder.Execute();
-  std::vector<std::string> names = Names(finder.Files);
-  ASSERT_EQ(names.size(), 5u);
-  // The root's own entries come first, the second level last.
-  EXPECT_EQ(Sorted({names[0], names[1]}), (std::vector<std::string>{"a.txt", "b.txt"}));
-  EXPECT_EQ(Sorted({names[2], names[3]}), (std::vector<std::string>{".hid/g.txt", "sub/d.txt"}));
-  EXPECT_EQ(names[4], "sub/deeper/e.txt");
-  ASSERT_FALSE(paths.empty());
-  EXPECT_EQ(paths.front(), root_ + "/");
-  for (const auto& p : paths) EXPECT_EQ(p.back(), '/');
-  EXPECT_EQ(paths.size(), 5u);  // root, .hid, sub, x.txt, deeper
-}
-
-TEST_F(FindFileTest, AbortStopsTheWalkAndSurvivesExecute) {
-  TFindFile finder;
-  finder.Directory = root_;
-  finder.Recurse = true;
-  finder.Filter = "*.txt";
-  finder.Attributes = {ffReadOnly, ffArchive};
-  bool clear = false;
-  finder.OnNewPath = [&](TFindFile&, const std::string& path, bool& abort) {
-    if (clear) abort = false;
-    if (path == root_ + "/sub/") abort = true;
-  };
-  finder.Execute();
-  // sub itself is not listed, nothing after it is; the root's entries stay.
-  std::vector<std::string> names = Names(finder.Files);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "a.txt"), 1);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "sub/d.txt"), 0);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "sub/deeper/e.txt"), 0);
-
-  finder.Recurse = false;
-  finder.Execute();
-  EXPECT_TRUE(finder.Files.empty()) << "the abort flag outlives Execute";
-
-  clear = true;
-  finder.Execute();
-  EXPECT_EQ(Sorted(Names(finder.Files)), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 TEST(FindFileFilter, WildcardRules) {

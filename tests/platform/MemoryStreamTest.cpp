@@ -12,51 +12,19 @@
 namespace wenkit {
 namespace {
 
-TEST(MemoryStream, WriteSeekReadAndSetSize) {
-  MemoryStream s;
-  s.Write("abcdef", 6);
-  EXPECT_EQ(s.Size(), 6u);
-  EXPECT_EQ(s.Position(), 6u);
-  s.Seek(2);
-  char buf[8] = {};
-  EXPECT_EQ(s.Read(buf, 8), 4u);
-  EXPECT_STREQ(buf, "cdef");
-  s.Seek(4);
-  s.Write("XYZ", 3);
-  EXPECT_EQ(s.Bytes(), "abcdXYZ");
-  s.SetSize(2);
-  EXPECT_EQ(s.Bytes(), "ab");
-  EXPECT_EQ(s.Position(), 2u);
-  s.Clear();
-  EXPECT_EQ(s.Size(), 0u);
-  EXPECT_EQ(s.Position(), 0u);
-}
-
-TEST(MemoryStream, WritePastTheEndFillsTheGapWithZeros) {
-  MemoryStream s;
-  s.Seek(3);
-  char buf[4];
-  EXPECT_EQ(s.Read(buf, 4), 0u);
-  s.Write("x", 1);
-  EXPECT_EQ(s.Bytes(), std::string("\0\0\0x", 4));
-  s.SetSize(6);
-  EXPECT_EQ(s.Bytes(), std::string("\0\0\0x\0\0", 6));
-  EXPECT_EQ(s.Position(), 4u);
-}
-
 TEST(MemoryStream, AssignTakeAndFiles) {
   test::TempDir dir;
   MemoryStream s;
   s.Assign(std::string("\xFF\xFE\0a", 4));
-  EXPECT_EQ(s.Position(), 0u);
   s.SaveToFile(dir / "out.bin");
   EXPECT_EQ(test::ReadFile(dir / "out.bin"), std::string("\xFF\xFE\0a", 4));
   EXPECT_EQ(s.Take(), std::string("\xFF\xFE\0a", 4));
   EXPECT_EQ(s.Size(), 0u);
-  s.Write("zz", 2);
+  s.Assign("zz");
   s.LoadFromFile(dir / "out.bin");
   EXPECT_EQ(s.Bytes(), std::string("\xFF\xFE\0a", 4));
-  EXPECT_EQ(s.Position(), 0u);
+  s.Clear();
+  EXPECT_EQ(s.Size(), 0u);
   EXPECT_THROW(s.LoadFromFile(dir / "missing"), Error);
 }
 
@@ -69,19 +37,13 @@ TEST(MemoryStream, LargeFileLoadsAndChangesWithoutTouchingTheFile) {
   test::WriteFile(dir / "big.bin", content);
 
   MemoryStream s;
-  s.Write("old", 3);
+  s.Assign("old");
   s.LoadFromFile(dir / "big.bin");
   EXPECT_EQ(s.Size(), content.size());
-  EXPECT_EQ(s.Position(), 0u);
   EXPECT_TRUE(s.View() == content);
-  s.Seek(content.size() - 2);
-  char tail[4] = {};
-  EXPECT_EQ(s.Read(tail, 4), 2u);
-  EXPECT_EQ(std::string(tail, 2), content.substr(content.size() - 2));
 
   s.Bytes()[0] = 'X';
-  s.Seek(content.size());
-  s.Write("!", 1);
+  s.Bytes() += '!';
   EXPECT_EQ(s.View().substr(0, 1), "X");
   EXPECT_EQ(s.Size(), content.size() + 1);
   EXPECT_TRUE(test::ReadFile(dir / "big.bin") == content);

@@ -155,10 +155,8 @@ TEST(TUTBMSearch, BuffersAndRecordedMatches) {
   engine.AppendResult(1, 2);
   engine.AppendResult(3, 4);
   engine.AppendResult(5, 6);
-  engine.RemoveResult(1);
-  EXPECT_EQ(Recorded(engine), (Matches{{1, 2}, {5, 6}}));
-  EXPECT_THROW(engine.RemoveResult(2), Error);
-  EXPECT_THROW(engine.ResultAt(2, start, end), Error);
+  EXPECT_EQ(Recorded(engine), (Matches{{1, 2}, {3, 4}, {5, 6}}));
+  EXPECT_THROW(engine.ResultAt(3, start, end), Error);
   engine.ResetResults();
   EXPECT_EQ(engine.ResultCount(), 0u);
 

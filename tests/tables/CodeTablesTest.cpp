@@ -141,9 +141,7 @@ class CodeTablesTranslate : public CodeTablesLoad {
   std::string Translate(std::string bytes, TableDirection direction) const {
     MemoryStream stream;
     stream.Assign(std::move(bytes));
-    stream.Seek(1);
     TranslateDbcsStream(stream, direction, tables_);
-    EXPECT_EQ(stream.Position(), 0u);
     return stream.Take();
   }
 };

@@ -9,21 +9,18 @@
 namespace wenkit {
 namespace {
 
-std::string Fix(const std::string& text, const PhraseLookup& lookup, size_t position = 0) {
+std::string Fix(const std::string& text, const PhraseLookup& lookup) {
   MemoryStream stream;
   stream.Assign(text);
-  stream.Seek(position);
   FixPhrases(stream, lookup);
-  EXPECT_EQ(stream.Position(), 0u);
   return stream.Bytes();
 }
 
 class PhraseFixTest : public PhraseDirTest {
  protected:
   // The pass with the set that the table conversion of direction calls for, as loaded.
-  std::string Fix(const std::string& text, TableDirection direction, size_t position = 0) const {
-    return wenkit::Fix(text, LookupOf(direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk),
-                       position);
+  std::string Fix(const std::string& text, TableDirection direction) const {
+    return wenkit::Fix(text, LookupOf(direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk));
   }
 };
 
@@ -127,7 +124,6 @@ TEST_F(PhraseFixTest, Big5SetCases) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Fix(c.text, GbkToBig5), c.fixed) << c.name;
-    EXPECT_EQ(Fix(c.text, GbkToBig5, 3), c.fixed) << c.name << " (from position 3)";
   }
   // The GBK set was not loaded: its pass changes nothing.
   EXPECT_EQ(Fix("AB \xA4\x40", Big5ToGbk), "AB \xA4\x40");

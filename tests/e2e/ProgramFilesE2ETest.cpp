@@ -152,9 +152,10 @@ TEST_F(ProgramFilesE2E, RebuildsAtOnceWhileTheDataChangesLeaveOneWholeIndex) {
   WriteData("B 2\r\nC 3\r\n", 3);
   const RunResult fast = box_.Run(kToBig5);
   first.join();
-  EXPECT_EQ(slow.exitCode, 0);
-  EXPECT_EQ(fast.exitCode, 0);
+  // Not the traced run's exit status: a leak checker gives up under strace.
+  EXPECT_EQ(slow.out, std::string("a.txt >> a.txt\n") + kDone);
   EXPECT_EQ(fast.out, std::string("a.txt >> a.txt\n") + kDone);
+  EXPECT_EQ(fast.exitCode, 0);
 
   // The index left behind is the newest data's, and says so.
   EXPECT_EQ(ReadFile(Prog("b5_1.ndx")), "C\r\nB\r\n");

@@ -149,15 +149,20 @@ std::vector<size_t> LinePieceStarts(std::string_view bytes, CodeKind code, size_
 
 void ConvertLinePieces(std::string_view bytes, CodeKind code, unsigned threads,
                        const PieceConversion& convert, ByteSink& out) {
-  if (!ConvertsOnThreads(bytes.size(), threads)) {
+  if (bytes.size() < kThreadedMinBytes) {
     convert(bytes, out);
     return;
   }
-  const size_t pieceBytes =
-      std::clamp(bytes.size() / (16 * size_t{threads}), kMinPieceBytes, kMaxPieceBytes);
+  const size_t pieceBytes = std::clamp(bytes.size() / (16 * size_t{std::max(threads, 1u)}),
+                                       kMinPieceBytes, kMaxPieceBytes);
   const std::vector<size_t> starts = LinePieceStarts(bytes, code, pieceBytes);
-  if (starts.size() == 1) {
-    convert(bytes, out);
+  if (threads <= 1 || starts.size() == 1) {
+    // One thread still takes a piece at a time, which keeps what a pass
+    // holds at once small.
+    for (size_t k = 0; k < starts.size(); ++k) {
+      const size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
+      convert(bytes.substr(starts[k], end - starts[k]), out);
+    }
     return;
   }
   PiecePool pool(bytes, starts, std::min<size_t>(threads, starts.size()), convert);

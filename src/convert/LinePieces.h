@@ -12,14 +12,9 @@
 
 namespace wenkit {
 
-// Texts smaller than this convert on one thread: starting threads would cost
-// more than they save.
+// Texts smaller than this convert whole, on one thread: cutting them and
+// starting threads would cost more than they save.
 inline constexpr size_t kThreadedMinBytes = size_t{4} << 20;
-
-// Whether ConvertLinePieces converts a text of size bytes on threads threads.
-inline bool ConvertsOnThreads(size_t size, unsigned threads) {
-  return threads > 1 && size >= kThreadedMinBytes;
-}
 
 // Where the pieces of bytes (a whole text in code, its mark included) begin,
 // after the first, which begins at 0: one line feed at or after each multiple
@@ -32,10 +27,10 @@ std::vector<size_t> LinePieceStarts(std::string_view bytes, CodeKind code, size_
 // but the piece and keeps nothing across calls.
 using PieceConversion = std::function<void(std::string_view piece, ByteSink& out)>;
 
-// Converts bytes with convert: on the calling thread when threads is 1 or
-// the text is small, else cut by LinePieceStarts and converted on threads
-// threads, the results appended to out in the text's order. At most a few
-// pieces' results wait to be written at any time.
+// Converts bytes with convert: whole when the text is small, else in the
+// pieces of LinePieceStarts, one after the other when threads is 1, else on
+// threads threads, the results appended to out in the text's order. At most a
+// few pieces' results wait to be written at any time.
 void ConvertLinePieces(std::string_view bytes, CodeKind code, unsigned threads,
                        const PieceConversion& convert, ByteSink& out);
 

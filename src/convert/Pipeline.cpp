@@ -38,16 +38,16 @@ std::u16string_view HtmlCharsetName(CodeKind code) {
   }
 }
 
-// GBK to Big5 or back in the double-byte world: table, phrases, meta tags.
-// The meta tags are looked for in the whole text; without them, a large text
-// converts on options.Threads threads, in pieces cut at line feeds, which no
-// phrase holds.
+// GBK to Big5 or back in the double-byte world: table, phrases, meta tags,
+// in place. The meta tags are looked for in the whole text; without them, a
+// large text converts in pieces cut at line feeds, which no phrase holds, on
+// options.Threads threads.
 void ConvertDirect(MemoryStream& stream, const ConvertOptions& options, TableDirection direction,
                    std::string_view charsetName, const ConvertTables& tables, ByteSink& output) {
-  if (options.FixHtmlCharset) {
+  if (options.FixHtmlCharset || stream.View().size() < kThreadedMinBytes) {
     TranslateDbcsStream(stream, direction, tables.Codes());
     FixPhrases(stream, tables.PhrasesAfter(direction));
-    RewriteMetaCharsetBytes(stream.Bytes(), charsetName);
+    if (options.FixHtmlCharset) RewriteMetaCharsetBytes(stream.Bytes(), charsetName);
     output.Append(stream.View());
     return;
   }
@@ -189,7 +189,7 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options,
         output);
     return true;
   }
-  if (ConvertsOnThreads(stream.View().size(), options.Threads) &&
+  if (stream.View().size() >= kThreadedMinBytes &&
       PrepareFacePieces(options.Face, codeOut, tables)) {
     // No phrase holds a line feed, so the pieces take the face step alone.
     output.Append(mark);

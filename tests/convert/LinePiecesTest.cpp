@@ -142,9 +142,50 @@ TEST_F(LinePieces, PiecesConvertOnTheirOwnToTheirPartOfTheWhole) {
   }
 }
 
-// Large texts on several threads give the single-threaded bytes, with the
-// mark, the HTML flag and the references option as well.
-TEST_F(LinePieces, ThreadedConversionEqualsSingleThreaded) {
+// A text of a lead and then a block four times, large enough to be cut into
+// pieces, with the bytes the whole text gives when converted at once: the
+// block, converted at once on its own, ends in a line end that every reading
+// of the bytes takes as a character of its own.
+struct RepeatedText {
+  std::string text, whole;
+};
+RepeatedText Repeated(std::string lead, std::string block, const ConvertOptions& options) {
+  const CodeKind code = options.CodeIn;
+  if (code == ULE || code == UBE) {
+    if (lead.size() % 2) lead.pop_back();
+    if (block.size() % 2) block.pop_back();
+    AppendUnit(block, code, u'a');
+    AppendUnit(block, code, u'\n');
+  } else {
+    block += "aaaa\n";  // no sequence reaches past four bytes
+  }
+  const size_t markSize = options.CodeOut == ULE || options.CodeOut == UBE  ? 2
+                          : options.CodeOut == UTF8 && options.AddBOMtoUTF8 ? 3
+                                                                            : 0;
+  RepeatedText r{lead + block, Converted(lead + block, options)};
+  const std::string again = Converted(block, options).substr(markSize);
+  for (int k = 1; k < 4; ++k) {
+    r.text += block;
+    r.whole += again;
+  }
+  EXPECT_GE(r.text.size(), kThreadedMinBytes);
+  return r;
+}
+
+// Converted in pieces, on one thread or several, a large text gives the bytes
+// of converting it at once.
+void ExpectPiecesGiveTheWhole(const RepeatedText& r, ConvertOptions options) {
+  for (const unsigned threads : {1u, 2u, 5u, 16u}) {
+    options.Threads = threads;
+    EXPECT_EQ(FirstDifference(Converted(r.text, options), r.whole), std::string_view::npos)
+        << threads << " threads";
+  }
+}
+
+constexpr size_t kBlockBytes = (kThreadedMinBytes + kThreadedMinBytes / 8) / 4;
+
+// Large texts with the mark, the HTML flag and the references option as well.
+TEST_F(LinePieces, LargeTranscodingInPiecesGivesTheWholeResult) {
   std::mt19937 rng(31);
   struct Case {
     CodePair pair;
@@ -158,31 +199,26 @@ TEST_F(LinePieces, ThreadedConversionEqualsSingleThreaded) {
       {{UTF8, GBK}, false, true, false},
   };
   for (const Case& c : cases) {
-    std::string text = AwkwardText(rng, c.pair.in, kThreadedMinBytes + 300000);
-    if (c.html && c.pair.in == GBK) {
-      text =
-          "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-          "charset=gb2312\"></head>\n" +
-          text;
-    }
     SCOPED_TRACE(Name(c.pair.in) + " to " + Name(c.pair.out));
-    ConvertOptions options{.CodeIn = c.pair.in,
-                           .CodeOut = c.pair.out,
-                           .FixHtmlCharset = c.html,
-                           .DecodeNcr = c.ncr,
-                           .AddBOMtoUTF8 = c.utf8Mark};
-    const std::string single = Converted(text, options);
-    for (const unsigned threads : {2u, 5u, 16u}) {
-      options.Threads = threads;
-      EXPECT_EQ(FirstDifference(Converted(text, options), single), std::string_view::npos)
-          << threads << " threads";
-    }
+    const std::string lead =
+        c.html ? "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                 "charset=gb2312\"></head>\n"
+               : "";
+    const ConvertOptions options{.CodeIn = c.pair.in,
+                                 .CodeOut = c.pair.out,
+                                 .FixHtmlCharset = c.html,
+                                 .DecodeNcr = c.ncr,
+                                 .AddBOMtoUTF8 = c.utf8Mark};
+    // The generator may begin a text with a mark: only the first block does.
+    ExpectPiecesGiveTheWhole(Repeated(lead + AwkwardText(rng, c.pair.in, 16),
+                                      AwkwardText(rng, c.pair.in, kBlockBytes).substr(4), options),
+                             options);
   }
 }
 
-// GBK to Big5 and back on threads: phrases before, after and between line
-// feeds, and leads that take the line feed after them as their trail.
-TEST_F(LinePieces, ThreadedDirectConversionEqualsSingleThreaded) {
+// GBK to Big5 and back: phrases before, after and between line feeds, and
+// leads that take the line feed after them as their trail.
+TEST_F(LinePieces, LargeDirectConversionInPiecesGivesTheWholeResult) {
   const char* const gbk[] = {"\xCD\xB7\xB7\xA2\n",          // 头发: a phrase before a line feed
                              "\n\xCD\xB7\xB7\xA2",          // and after one
                              "\xC3\xC7\xC3\xC7\n\xC3\xC7",  // 们们, then 们 past the line feed
@@ -198,31 +234,25 @@ TEST_F(LinePieces, ThreadedDirectConversionEqualsSingleThreaded) {
   struct Case {
     CodeKind in, out;
     Face face;
-    std::string text;
+    std::string block;
     std::string_view phraseResult;  // a replacement the phrase pass makes
   };
   const Case cases[] = {
-      {GBK, BIG5, Traditional, PiecesAndBytes(rng, "", gbk, kThreadedMinBytes + 5000),
-       "\xC0\x59\xBE\x76\n"},
-      {BIG5, GBK, Simplified, PiecesAndBytes(rng, "", big5, kThreadedMinBytes + 5000),
-       "\n\xB7\xA2"},
+      {GBK, BIG5, Traditional, PiecesAndBytes(rng, "", gbk, kBlockBytes), "\xC0\x59\xBE\x76\n"},
+      {BIG5, GBK, Simplified, PiecesAndBytes(rng, "", big5, kBlockBytes), "\n\xB7\xA2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Name(c.in) + " to " + Name(c.out));
-    ConvertOptions options{.CodeIn = c.in, .CodeOut = c.out, .Face = c.face};
-    const std::string single = Converted(c.text, options);
-    ASSERT_NE(single.find(c.phraseResult), std::string::npos);
-    for (const unsigned threads : {2u, 5u, 16u}) {
-      options.Threads = threads;
-      EXPECT_EQ(FirstDifference(Converted(c.text, options), single), std::string_view::npos)
-          << threads << " threads";
-    }
+    const ConvertOptions options{.CodeIn = c.in, .CodeOut = c.out, .Face = c.face};
+    const RepeatedText r = Repeated("", c.block, options);
+    ASSERT_NE(r.whole.find(c.phraseResult), std::string::npos);
+    ExpectPiecesGiveTheWhole(r, options);
   }
 }
 
-// The typeface step on threads: phrases at line feeds, a stand-in that is
-// saved and put back, the marker's own unit in the text, a mark.
-TEST_F(LinePieces, ThreadedTypefaceEqualsSingleThreaded) {
+// The typeface step: phrases at line feeds, a stand-in that is saved and put
+// back, the marker's own unit in the text, marks.
+TEST_F(LinePieces, LargeTypefaceConversionInPiecesGivesTheWholeResult) {
   const char* const simplified[] = {
       "\xE5\xA4\xB4\xE5\x8F\x91\n",  // 头发, a phrase before a line feed
       "\n\xE5\xA4\xB4\xE5\x8F\x91",  // and after one
@@ -233,20 +263,15 @@ TEST_F(LinePieces, ThreadedTypefaceEqualsSingleThreaded) {
       "a\r\n",
       "\xE4\xB8\n"};
   std::mt19937 rng(5);
-  const std::string text =
-      PiecesAndBytes(rng, "\xEF\xBB\xBF", simplified, kThreadedMinBytes + 5000);
+  const std::string block = PiecesAndBytes(rng, "", simplified, kBlockBytes);
   for (const CodeKind out : {UTF8, GBK, ULE}) {
     SCOPED_TRACE(Name(out));
-    ConvertOptions options{.CodeIn = UTF8, .CodeOut = out, .Face = Traditional};
-    const std::string single = Converted(text, options);
+    const ConvertOptions options{.CodeIn = UTF8, .CodeOut = out, .Face = Traditional};
+    const RepeatedText r = Repeated("\xEF\xBB\xBF", block, options);
     if (out == UTF8) {
-      ASSERT_NE(single.find("\xE9\xA0\xAD\xE9\xAB\xAE\n"), std::string::npos);  // 頭髮
+      ASSERT_NE(r.whole.find("\xE9\xA0\xAD\xE9\xAB\xAE\n"), std::string::npos);  // 頭髮
     }
-    for (const unsigned threads : {3u, 16u}) {
-      options.Threads = threads;
-      EXPECT_EQ(FirstDifference(Converted(text, options), single), std::string_view::npos)
-          << threads << " threads";
-    }
+    ExpectPiecesGiveTheWhole(r, options);
   }
 }
 

@@ -21,9 +21,9 @@ std::vector<std::string> ListBatchFiles(const std::string& fileIn) {
 void RunBatch(FileRun& run, const std::vector<std::string>& files) {
   PendingInputs pending(files);
   FileRun batch{run.Cmd, run.Stream, run.Backups, run.Folders, run.Tables, &pending};
-  for (const std::string& file : files) {
-    pending.Reach(file);
-    if (ConvertOneFile(batch, file, true) == FileOutcome::Stop) return;
+  for (size_t i = 0; i < files.size(); ++i) {
+    pending.Reach(i);
+    if (ConvertOneFile(batch, files[i], true) == FileOutcome::Stop) return;
   }
   run.Folders.SyncAll();
   if (files.empty()) WriteMessage("No matched file!");

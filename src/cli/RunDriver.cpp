@@ -129,21 +129,18 @@ std::string BackupNames::For(const std::string& fullInputPath) const {
 }
 
 PendingInputs::PendingInputs(const std::vector<std::string>& files) {
+  ids_.reserve(files.size());
   for (const std::string& file : files) {
-    if (const auto state = FileStateOf(file)) ++waiting_[state->Id];
+    const auto state = FileStateOf(file);
+    ids_.push_back(state ? std::optional(state->Id) : std::nullopt);
+    if (state) ++waiting_[state->Id];
   }
 }
 
-void PendingInputs::Reach(const std::string& file) {
-  const auto state = FileStateOf(file);
-  if (!state) return;
-  const auto found = waiting_.find(state->Id);
-  if (found != waiting_.end() && --found->second == 0) waiting_.erase(found);
-}
-
-bool PendingInputs::Holds(const std::string& path) const {
-  const auto state = FileStateOf(path);
-  return state && waiting_.count(state->Id) != 0;
+void PendingInputs::Reach(size_t index) {
+  if (!ids_[index]) return;
+  const auto found = waiting_.find(*ids_[index]);
+  if (--found->second == 0) waiting_.erase(found);
 }
 
 std::string DisplayName(const std::string& fullPath) {
@@ -177,6 +174,11 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
 
   const std::string fullOutputPath = OutputPathFor(fullInputPath, cmd.FileOut);
   const int outStream = StandardStreamFor(fullOutputPath);
+  // The file the output name leads to now, if any: the input itself, another
+  // input of the batch, or a file to replace. Taken before the input is read,
+  // so that any change to the input after it shows.
+  const std::optional<FileState> outputState =
+      outStream < 0 ? FileStateOf(fullOutputPath) : std::nullopt;
   const int outAttr = outStream >= 0 ? faArchive : FileGetAttr(fullOutputPath);
   // Written to the stream: no name, directory or file to check.
   if (outStream < 0) {
@@ -187,7 +189,7 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
       return FileOutcome::Stop;
     }
     // Nor another input of the batch, not yet read.
-    if (run.Pending != nullptr && run.Pending->Holds(fullOutputPath)) {
+    if (run.Pending != nullptr && outputState && run.Pending->Holds(outputState->Id)) {
       WriteMessage("Invalid output filename");
       return FileOutcome::Next;
     }
@@ -209,16 +211,19 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
   WriteMessage(inputName + " >> " + outputName);
   if (!batchRun) html = HtmlFlag(fullInputPath);
 
+  // In place also when the output name is another name of the input (a link).
+  bool inPlace = false;
+  if (!fromStdin && outputState) {
+    const auto inputState =
+        fullInputPath == fullOutputPath ? outputState : FileStateOf(fullInputPath);
+    inPlace = inputState && inputState->Id == outputState->Id;
+  }
   MemoryStream& stream = run.Stream;
-  // Taken before the load, so that any change after it shows.
-  const std::optional<FileState> loaded = fromStdin ? std::nullopt : FileStateOf(fullInputPath);
   if (fromStdin) {
     stream.Assign(ReadToEnd(STDIN_FILENO));
   } else {
     stream.LoadFromFile(fullInputPath);
   }
-  const bool inPlace = !fromStdin && outStream < 0 &&
-                       (fullInputPath == fullOutputPath || SameFile(fullInputPath, fullOutputPath));
   if (RunOptions.Backup && inPlace) {
     const std::string backup = run.Backups.For(fullInputPath);
     const int backupAttr = FileGetAttr(backup);
@@ -247,10 +252,10 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
   } else {
     ReplacingFile output(fullOutputPath, Flush::WhenReplacing, &run.Folders);
     // Bytes that reached the input while it was converted would be lost.
-    if (inPlace && loaded) output.RequireUnchanged(*loaded);
+    if (inPlace) output.RequireUnchanged(*outputState);
     ConvertStream(stream, options, run.Tables, output);
     output.Commit();
-    if (inPlace) run.Backups.Reserve(fullInputPath);  // the converted file is new
+    if (inPlace && RunOptions.Backup) run.Backups.Reserve(fullInputPath);  // a new file now
   }
   return FileOutcome::Success;
 }
@@ -297,7 +302,9 @@ void RunDriver(CommandLine cmd) {
   FolderSyncs folders;
   FileRun run{cmd, stream, backups, folders, tables};
   if (batchRun) {
-    for (const std::string& file : files) backups.Reserve(file);
+    if (RunOptions.Backup) {
+      for (const std::string& file : files) backups.Reserve(file);
+    }
     RunBatch(run, files);
     return;
   }

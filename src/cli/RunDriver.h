@@ -2,6 +2,7 @@
 // The run after a successful parse: the input name's tests, the settings, the
 // tables the typeface needs, then each file through ConvertOneFile.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,13 +48,14 @@ class BackupNames {
 class PendingInputs {
  public:
   explicit PendingInputs(const std::vector<std::string>& files);
-  // The file's turn has come.
-  void Reach(const std::string& file);
-  // True when a write to path would replace an input still waiting.
-  bool Holds(const std::string& path) const;
+  // The turn of the file at this place of the list has come.
+  void Reach(size_t index);
+  // True when the file is an input still waiting.
+  bool Holds(const FileId& file) const { return waiting_.count(file) != 0; }
 
  private:
-  std::map<FileId, int> waiting_;  // a file listed under two names counts twice
+  std::vector<std::optional<FileId>> ids_;  // in list order; none for a file gone already
+  std::map<FileId, int> waiting_;           // a file listed under two names counts twice
 };
 
 // What every file of a run shares.

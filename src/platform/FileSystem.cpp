@@ -298,12 +298,6 @@ std::optional<FileState> FileStateOf(const std::string& path) {
   return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  const auto stateA = FileStateOf(a);
-  const auto stateB = FileStateOf(b);
-  return stateA && stateB && stateA->Id == stateB->Id;
-}
-
 std::optional<std::string> WriteTarget(const std::string& path) {
   std::string target = path;
   for (int depth = 0; depth < 40; ++depth) {

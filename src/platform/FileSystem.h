@@ -70,8 +70,6 @@ struct FileState {
 bool SameState(const FileState& a, const FileState& b);
 // The state of the file path names, links followed; nullopt when it cannot be read.
 std::optional<FileState> FileStateOf(const std::string& path);
-// True when both names lead to one existing file.
-bool SameFile(const std::string& a, const std::string& b);
 
 // The file a write to path replaces: path itself, or where its chain of
 // symbolic links ends. A link in a sticky folder that anyone may write to is

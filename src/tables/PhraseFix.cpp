@@ -70,6 +70,9 @@ void FixPhrases(MemoryStream& stream, const PhraseLookup& lookup) {
     if (slot < 0) return 0;
     const PhraseLookup::Entry* e = lookup.Match(slot, text + at, size - at);
     if (e == nullptr) return 0;
+    // A phrase kept as it is needs no output of its own: it stays in the run
+    // of unchanged bytes.
+    if (e->Kept()) return e->PhraseLength;
     if (copied == 0) {
       output.reserve(size);
       AdviseHugePages(output.data(), size);

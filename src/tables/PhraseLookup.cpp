@@ -64,10 +64,11 @@ PhraseLookup::PhraseLookup(PhraseSet set, const PhraseLists& lists) : set_(set) 
     const std::string& phrase = phrases[item.Index];
     const std::string& replacement = replacements[item.Index];
     const auto offset = static_cast<uint32_t>(bytes_.size());
+    const bool kept = replacement == phrase;
     bytes_ += phrase;
-    bytes_ += replacement;
+    if (!kept) bytes_ += replacement;
     entries_.push_back(Entry{item.Index, offset, static_cast<uint32_t>(phrase.size()),
-                             static_cast<uint32_t>(replacement.size())});
+                             kept ? Entry::kKept : static_cast<uint32_t>(replacement.size())});
     if (!item.Long) {
       if (shortRuns_.empty() || shortRuns_.back().Slot != item.Slot) {
         shortRuns_.push_back(ShortRun{item.Slot, static_cast<uint32_t>(k), 0});

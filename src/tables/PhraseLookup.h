@@ -26,7 +26,9 @@ class PhraseLookup {
     uint32_t Index;         // in the phrase list
     uint32_t PhraseOffset;  // the replacement follows the phrase
     uint32_t PhraseLength;
-    uint32_t ReplacementLength;
+    uint32_t ReplacementLength;  // kKept: the replacement is the phrase itself
+    static constexpr uint32_t kKept = UINT32_MAX;
+    bool Kept() const { return ReplacementLength == kKept; }
   };
 
   // Indexes the set's lists and key table; the lookup keeps no reference to them.

@@ -55,12 +55,15 @@ uint64_t SecondByteMask(uint64_t high, bool firstIsSecond, bool* leadsOver) {
 
 void FixPhrases(MemoryStream& stream, const PhraseLookup& lookup) {
   const PhraseSet set = lookup.Set();
-  const std::string_view input = stream.View();
-  const auto* text = reinterpret_cast<const unsigned char*>(input.data());
-  const size_t size = input.size();
+  std::string& bytes = stream.Bytes();
+  const std::string_view input = bytes;
+  auto* text = reinterpret_cast<unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
 
-  // Unchanged bytes are copied in runs, up to the next match; a text in
-  // which nothing matches is left where it is.
+  // A replacement as long as its phrase is written over it in place: the
+  // scan never looks back, so the text before it is free to change. Only
+  // replacements of other lengths build a new text, from runs of the text
+  // up to them; a text without such a match is never copied.
   std::string output;
   size_t copied = 0;
   // Looks up the character b0 b1 at at; on a match, emits the replacement
@@ -70,9 +73,11 @@ void FixPhrases(MemoryStream& stream, const PhraseLookup& lookup) {
     if (slot < 0) return 0;
     const PhraseLookup::Entry* e = lookup.Match(slot, text + at, size - at);
     if (e == nullptr) return 0;
-    // A phrase kept as it is needs no output of its own: it stays in the run
-    // of unchanged bytes.
     if (e->Kept()) return e->PhraseLength;
+    if (e->ReplacementLength == e->PhraseLength) {
+      std::memcpy(text + at, lookup.Replacement(*e), e->PhraseLength);
+      return e->PhraseLength;
+    }
     if (copied == 0) {
       output.reserve(size);
       AdviseHugePages(output.data(), size);

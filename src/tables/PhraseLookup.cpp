@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 namespace wenkit {
 
@@ -52,63 +53,69 @@ PhraseLookup::PhraseLookup(PhraseSet set, const PhraseLists& lists) : set_(set) 
     run = runEnd;
   }
 
-  entries_.reserve(items.size());
-  size_t byteCount = 0;
-  for (const Item& item : items) {
-    byteCount += phrases[item.Index].size() + replacements[item.Index].size();
-  }
-  bytes_.reserve(byteCount);
-  // items is sorted by slot, short entries first, then long ones by prefix.
+  size_t byteCount = 0, groupCount = 0;
   for (size_t k = 0; k < items.size(); ++k) {
     const Item& item = items[k];
-    const std::string& phrase = phrases[item.Index];
-    const std::string& replacement = replacements[item.Index];
-    const auto offset = static_cast<uint32_t>(bytes_.size());
-    const bool kept = replacement == phrase;
-    bytes_ += phrase;
-    if (!kept) bytes_ += replacement;
-    entries_.push_back(Entry{item.Index, offset, static_cast<uint32_t>(phrase.size()),
-                             kept ? Entry::kKept : static_cast<uint32_t>(replacement.size())});
-    if (!item.Long) {
-      if (shortRuns_.empty() || shortRuns_.back().Slot != item.Slot) {
-        shortRuns_.push_back(ShortRun{item.Slot, static_cast<uint32_t>(k), 0});
-      }
-      shortRuns_.back().End = static_cast<uint32_t>(k + 1);
-    }
-  }
-  // Freed first, so that the tables below can reuse its memory: the program
-  // starts on every run, and fresh pages cost a fault each.
-  std::vector<Item>().swap(items);
-
-  // A long entry's first four bytes tell its slot, so one table keyed by them
-  // serves every slot; the entries of a group lie together.
-  auto prefixOf = [this](const Entry& e) { return Load4(Bytes(e.PhraseOffset)); };
-  auto sameGroup = [&](const Entry& a, const Entry& b) {
-    return a.PhraseLength >= 4 && b.PhraseLength >= 4 && prefixOf(a) == prefixOf(b);
-  };
-  size_t groupCount = 0;
-  for (size_t k = 0; k < entries_.size(); ++k) {
-    if (entries_[k].PhraseLength >= 4 && (k == 0 || !sameGroup(entries_[k - 1], entries_[k]))) {
+    byteCount += phrases[item.Index].size() + replacements[item.Index].size();
+    if (item.Long && (k == 0 || !items[k - 1].Long || items[k - 1].Prefix != item.Prefix)) {
       ++groupCount;
     }
   }
+  if (count >= Entry::kNoIndex || byteCount > UINT32_MAX) {
+    throw std::length_error("phrase set too large to index");
+  }
+  bytes_.reserve(byteCount);
+  entries_.reserve(items.size());
   filter_.assign(size_t{1} << Filter::kWordBits, 0);
   const size_t cells = std::bit_ceil(std::max<size_t>(16, groupCount + groupCount / 2));
-  groupShift_ = 64 - std::countr_zero(cells);
-  groups_.assign(cells, Group{});
-  for (size_t g = 0; g < entries_.size();) {
-    size_t groupEnd = g + 1;
-    if (entries_[g].PhraseLength < 4) {
-      g = groupEnd;
+  cellShift_ = 64 - std::countr_zero(cells);
+  cells_.assign(cells, Cell{});
+
+  auto addEntry = [&](const Item& item, bool lastOfGroup) {
+    const std::string& phrase = phrases[item.Index];
+    const std::string& replacement = replacements[item.Index];
+    const bool kept = replacement == phrase;
+    entries_.push_back(Entry{item.Index, lastOfGroup, static_cast<uint32_t>(bytes_.size()),
+                             static_cast<uint32_t>(phrase.size()),
+                             kept ? Entry::kKept : static_cast<uint32_t>(replacement.size())});
+    bytes_ += phrase;
+    if (!kept) bytes_ += replacement;
+  };
+  // items is sorted by slot, short entries first, then long ones by prefix;
+  // a long entry's first four bytes tell its slot, so one table keyed by them
+  // serves every slot.
+  for (size_t k = 0; k < items.size();) {
+    const Item& item = items[k];
+    if (!item.Long) {
+      if (shortRuns_.empty() || shortRuns_.back().Slot != item.Slot) {
+        shortRuns_.push_back(ShortRun{item.Slot, static_cast<uint32_t>(entries_.size()), 0});
+      }
+      addEntry(item, false);
+      shortRuns_.back().End = static_cast<uint32_t>(entries_.size());
+      ++k;
       continue;
     }
-    while (groupEnd < entries_.size() && sameGroup(entries_[g], entries_[groupEnd])) ++groupEnd;
-    const uint32_t prefix = prefixOf(entries_[g]);
-    AddToFilter(prefix);
-    size_t cell = GroupCell(prefix);
-    while (groups_[cell].Begin != groups_[cell].End) cell = (cell + 1) & (cells - 1);
-    groups_[cell] = Group{prefix, static_cast<uint32_t>(g), static_cast<uint32_t>(groupEnd)};
-    g = groupEnd;
+    size_t groupEnd = k + 1;
+    while (groupEnd < items.size() && items[groupEnd].Long && items[groupEnd].Prefix == item.Prefix) {
+      ++groupEnd;
+    }
+    // The commonest group, a word of two characters kept whole, needs no
+    // entries: its cell says it all, and its later entries could never win.
+    // Where the slot has short entries the order against them needs the
+    // entry's index.
+    const std::string& phrase = phrases[item.Index];
+    const bool keptFour = phrase.size() == 4 && replacements[item.Index] == phrase &&
+                          (shortRuns_.empty() || shortRuns_.back().Slot != item.Slot);
+    uint32_t ref = kKeptFour;
+    if (!keptFour) {
+      ref = static_cast<uint32_t>(entries_.size()) + 1;
+      for (size_t g = k; g < groupEnd; ++g) addEntry(items[g], g + 1 == groupEnd);
+    }
+    AddToFilter(item.Prefix);
+    size_t cell = CellOf(item.Prefix);
+    while (cells_[cell].Ref != 0) cell = (cell + 1) & (cells - 1);
+    cells_[cell] = Cell{item.Prefix, ref};
+    k = groupEnd;
   }
 
   if (!shortRuns_.empty()) {

@@ -2,14 +2,14 @@
 // A read-only index over one phrase set that lets the fix pass find the
 // first matching entry of a slot's run without comparing every entry of the
 // run: entries shorter than four bytes are kept per slot, longer ones grouped
-// by their first four bytes (which tell their slot) in one hash table. Within
-// each list
-// the entries keep their order in the phrase list, so the first match found
-// is the one a plain scan of the run would find. Entries that can never
-// match (an empty phrase, or one whose first character the pass would not
-// look up in that slot) are left out. A Bloom filter over the first four
-// bytes of the long entries lets the pass skip most characters at the cost
-// of one word test.
+// by their first four bytes (which tell their slot) in one hash table whose
+// cells are small enough to stay in the cache. Within each list the entries
+// keep their order in the phrase list, so the first match found is the one
+// a plain scan of the run would find. Entries that can never match (an empty
+// phrase, one whose first character the pass would not look up in that slot,
+// one behind a four-byte phrase kept as it is) are left out. A Bloom filter
+// over the first four bytes of the long entries lets the pass skip most
+// characters at the cost of one word test.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -23,11 +23,13 @@ namespace wenkit {
 class PhraseLookup {
  public:
   struct Entry {
-    uint32_t Index;         // in the phrase list
-    uint32_t PhraseOffset;  // the replacement follows the phrase
+    uint32_t Index : 31;        // in the phrase list
+    uint32_t LastOfGroup : 1;   // the last entry of a group of long entries
+    uint32_t PhraseOffset;      // the replacement follows the phrase
     uint32_t PhraseLength;
     uint32_t ReplacementLength;  // kKept: the replacement is the phrase itself
     static constexpr uint32_t kKept = UINT32_MAX;
+    static constexpr uint32_t kNoIndex = uint32_t{1} << 31;
     bool Kept() const { return ReplacementLength == kKept; }
   };
 
@@ -88,11 +90,15 @@ class PhraseLookup {
     uint32_t Begin;
     uint32_t End;
   };
-  struct Group {  // entries whose first four bytes are Prefix
+  // The long entries whose first four bytes are Prefix. Ref is 0 in an
+  // empty cell, kKeptFour for a group of one four-byte phrase kept as it is,
+  // else one more than the index of the group's first entry.
+  struct Cell {
     uint32_t Prefix = 0;
-    uint32_t Begin = 0;
-    uint32_t End = 0;  // Begin == End: an empty cell
+    uint32_t Ref = 0;
   };
+  static constexpr uint32_t kKeptFour = UINT32_MAX;
+  static constexpr Entry kKeptFourEntry{0, true, 0, 4, Entry::kKept};
 
   static uint32_t Load4(const void* p) {
     uint32_t v;
@@ -117,8 +123,8 @@ class PhraseLookup {
                                       [](const ShortRun& r, uint32_t s) { return r.Slot < s; });
     return run != shortRuns_.end() && run->Slot == key ? &*run : nullptr;
   }
-  size_t GroupCell(uint32_t prefix) const {
-    return static_cast<size_t>((uint64_t{prefix} * 0xD6E8FEB86659FD93ull) >> groupShift_);
+  size_t CellOf(uint32_t prefix) const {
+    return static_cast<size_t>((uint64_t{prefix} * 0xD6E8FEB86659FD93ull) >> cellShift_);
   }
 
   PhraseSet set_;
@@ -127,8 +133,8 @@ class PhraseLookup {
   std::vector<uint8_t> shortByCode_;  // 65536 pairs of first and second byte, when any
   bool oneByteFirst_ = false;
   std::vector<Entry> entries_;
-  std::vector<Group> groups_;  // open addressing, a power of two in size
-  int groupShift_ = 60;
+  std::vector<Cell> cells_;  // open addressing, a power of two in size
+  int cellShift_ = 60;
   std::string bytes_;  // phrases and replacements, in entry order
 };
 
@@ -146,21 +152,21 @@ inline const PhraseLookup::Entry* PhraseLookup::Match(int slotNumber, const unsi
   }
   if (left < 4) return found;
   const uint32_t prefix = Load4(text);
-  const size_t mask = groups_.size() - 1;
-  for (size_t cell = GroupCell(prefix);; cell = (cell + 1) & mask) {
-    const Group& g = groups_[cell];
-    if (g.Begin == g.End) return found;
-    if (g.Prefix != prefix) continue;
-    for (uint32_t k = g.Begin; k < g.End; ++k) {
-      const Entry& e = entries_[k];
+  const size_t mask = cells_.size() - 1;
+  for (size_t cell = CellOf(prefix);; cell = (cell + 1) & mask) {
+    const Cell& c = cells_[cell];
+    if (c.Ref == 0) return found;
+    if (c.Prefix != prefix) continue;
+    if (c.Ref == kKeptFour) return &kKeptFourEntry;
+    for (const Entry* e = &entries_[c.Ref - 1];; ++e) {
       // A short entry earlier in the list has already won.
-      if (found && e.Index > found->Index) return found;
-      if (e.PhraseLength <= left &&
-          SameBytes(text + 4, Bytes(e.PhraseOffset) + 4, e.PhraseLength - 4)) {
-        return &e;
+      if (found && e->Index > found->Index) return found;
+      if (e->PhraseLength <= left &&
+          SameBytes(text + 4, Bytes(e->PhraseOffset) + 4, e->PhraseLength - 4)) {
+        return e;
       }
+      if (e->LastOfGroup) return found;
     }
-    return found;
   }
 }
 

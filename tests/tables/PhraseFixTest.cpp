@@ -83,7 +83,12 @@ TEST_F(PhraseFixTest, Big5SetCases) {
                 "42 forty-two\r\n"
                 // '!' sorts below the comma: the shorter phrase comes first.
                 "x!,short\r\n"
-                "x!!? long\r\n");
+                "x!!? long\r\n"
+                // S = A5 40: SP is kept whole, so P in it is no phrase.
+                "\xA5\x40\xA4\x40 \xA5\x40\xA4\x40\r\n"
+                "C!,[C!]\r\n"
+                "C!!! C!!!\r\n"
+                "\xA5\x41\xA5\x42 \xA5\x43\xA5\x44\r\n");
   ASSERT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
   struct Case {
     const char* name;
@@ -114,6 +119,11 @@ TEST_F(PhraseFixTest, Big5SetCases) {
        "AB"},
       {"one-byte phrase in plain ASCII", "answer 42.", "answer forty-two."},
       {"first entry of the run wins", "x!!?", "short!?"},
+      {"a phrase kept whole hides the phrases in it", "\xA5\x40\xA4\x40\xA4\xA4" "AB",
+       "\xA5\x40\xA4\x40\xA4\xA4" "ab"},
+      {"a short phrase before a kept one wins", "C!!!", "[C!]!!"},
+      {"replacements of the phrase's length and of others mixed",
+       "\xA5\x41\xA5\x42 \xA4\x40 \xA5\x41\xA5\x42", "\xA5\x43\xA5\x44 [P] \xA5\x43\xA5\x44"},
       // The scan reads 64-byte blocks: characters and phrases across their edges.
       {"character across a block edge", std::string(63, '.') + "\xA4\xA4\x40....",
        std::string(63, '.') + "\xA4\xA4\x40...."},
@@ -197,8 +207,10 @@ TEST_F(PhraseFixTest, AgreesWithThePlainScanOnRandomSets) {
       // In every other round no phrase begins with a one-byte character.
       const std::string phrase = round % 2 == 0 ? makeString(1, 4) : "\xB0\xEA" + makeString(0, 3);
       data.append(lead).append(phrase).append(lead);
-      if (pick(0, 3) != 0) {
-        data.append(separators[pick(0, separators.size() - 1)]).append(makeString(0, 3));
+      // Some phrases are kept as they are, as the guards of the shipped sets.
+      if (const int kind = pick(0, 4); kind != 0) {
+        data.append(separators[pick(0, separators.size() - 1)])
+            .append(kind == 1 ? phrase : makeString(0, 3));
       }
       data += "\r\n";
     }
@@ -213,6 +225,37 @@ TEST_F(PhraseFixTest, AgreesWithThePlainScanOnRandomSets) {
           << "data:\n"
           << data << "text: " << testing::PrintToString(input);
     }
+  }
+}
+
+TEST_F(PhraseFixTest, ShippedSetsAgreeWithThePlainScan) {
+  // The shipped sets' own phrases and replacements joined in a random order
+  // and cut at random, so that words meet as in running text, guards and
+  // corrections overlap, and matches end inside the scan's blocks and across
+  // them.
+  for (const PhraseSet set : {PhraseSet::Big5, PhraseSet::Gbk}) {
+    const char* name = InfoOf(set).DataFile;
+    WriteFile(name, test::ReadFile(std::string(WENKIT_SOURCE_DIR "/resources/") + name));
+    ASSERT_EQ(LoadCapturingOutput(set), "");
+    const auto& phrases = Loaded(set).PhraseList;
+    const auto& replacements = Loaded(set).ReplacementList;
+    ASSERT_GT(phrases.size(), 1000u);
+    std::mt19937 rng(set == PhraseSet::Big5 ? 5 : 936);
+    std::string text;
+    while (text.size() < (size_t{4} << 20)) {
+      const size_t k = rng() % phrases.size();
+      const std::string& word = rng() % 2 ? phrases[k] : replacements[k];
+      // Now and then half a word, a line break or a one-byte character.
+      switch (rng() % 16) {
+        case 0: text.append(word, 0, word.size() / 2); break;
+        case 1: text += "\r\n"; break;
+        case 2: text += 'A' + static_cast<char>(rng() % 26); break;
+        default: text += word;
+      }
+    }
+    const std::string fixed = Fix(text, set == PhraseSet::Big5 ? GbkToBig5 : Big5ToGbk);
+    ASSERT_NE(fixed, text);
+    EXPECT_TRUE(fixed == ReferenceFix(text, set, Loaded(set))) << name;
   }
 }
 

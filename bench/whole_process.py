@@ -407,9 +407,11 @@ def run_cases(args, wenkit, corpus, work):
     counts = sorted({n for n in (1, 2, 4, 8) if n < cores} | {cores})
     for name, src, opts in (("UTF8->UTF8 Traditional", c("simp.utf8"), "/i:UTF8 /o:UTF8 /f:T"),
                             ("GBK->UTF8 100 MB", scale_file, "/i:GBK /o:UTF8 /f:D")):
-        st = measure([(f"{n} threads", f"WENKIT_THREADS={n} {wk} /q {opts} {src} out.txt")
+        # The last column: how many times as fast as each count all the cores are.
+        label = lambda n: f"{n} thread{'s' if n > 1 else ''}"
+        st = measure([(label(n), f"WENKIT_THREADS={n} {wk} /q {opts} {src} out.txt")
                       for n in counts], args.runs, work)
-        report.add_case(f"scaling {name}", os.path.getsize(src), st, target=f"{counts[0]} threads")
+        report.add_case(f"scaling {name}", os.path.getsize(src), st, target=label(counts[-1]))
 
     # One core: no case slower than the earlier build.
     if args.baseline:

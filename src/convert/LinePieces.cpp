@@ -6,8 +6,10 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
+#include "encoding/EncodingTraits.h"
 #include "encoding/UnicodeCodec.h"
 
 namespace wenkit {
@@ -21,14 +23,13 @@ constexpr size_t kMaxPieceBytes = size_t{256} << 10;
 // Whether a piece may begin with the line feed whose byte 0x0A is at at.
 bool CanBeginPiece(std::string_view bytes, CodeKind code, size_t at) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  switch (code) {
-    case ULE:
-      return at % 2 == 0 && p[at + 1] == 0;
-    case UBE:
-      return at % 2 == 1 && p[at - 1] == 0;
-    case UTF8:
+  const EncodingTraits& traits = TraitsOf(code);
+  switch (traits.Family) {
+    case CodeFamily::Utf16:
+      return traits.BigEndian ? at % 2 == 1 && p[at - 1] == 0 : at % 2 == 0 && p[at + 1] == 0;
+    case CodeFamily::Utf8:
       return Utf8SequenceEndsBefore(p, bytes.size(), at);
-    default: {
+    case CodeFamily::CodePage: {
       // The decoders never take a line feed as a trail byte, but the table
       // and phrase passes take any byte after a lead: there the line feed is
       // a character of its own when the bytes of 0x81 or more just before it
@@ -38,6 +39,7 @@ bool CanBeginPiece(std::string_view bytes, CodeKind code, size_t at) {
       return high % 2 == 0;
     }
   }
+  throw std::logic_error("unknown code family");
 }
 
 // The pieces' results, written in order by the calling thread while the

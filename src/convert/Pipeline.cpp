@@ -15,6 +15,7 @@
 #include "convert/TextPieces.h"
 #include "convert/Typeface.h"
 #include "encoding/CodePage.h"
+#include "encoding/EncodingTraits.h"
 #include "encoding/UnicodeCodec.h"
 #include "encoding/constant.h"
 #include "tables/PhraseFix.h"
@@ -22,21 +23,6 @@
 
 namespace wenkit {
 namespace {
-
-// The charset name a converted page declares in its meta tags.
-std::u16string_view HtmlCharsetName(CodeKind code) {
-  switch (code) {
-    case ULE:
-    case UBE:
-      return u"unicode";
-    case UTF8:
-      return u"utf-8";
-    case BIG5:
-      return u"big5";
-    default:
-      return u"gb2312";
-  }
-}
 
 // GBK to Big5 or back in the double-byte world: table, phrases, meta tags,
 // in place. The meta tags are looked for in the whole text; without them, a
@@ -66,10 +52,9 @@ void ConvertDirect(MemoryStream& stream, const ConvertOptions& options, TableDir
 // Decodes the whole stream and empties it, so the raw bytes are freed before
 // the text is worked on.
 std::u16string DecodeInput(MemoryStream& stream, CodeKind codeIn) {
-  std::u16string text =
-      IsUnicodeCode(codeIn)
-          ? DecodeUnicodeStream(stream, codeIn)
-          : CodePageToUtf16(stream.View(), codeIn == BIG5 ? kBig5CodePage : kGbkCodePage);
+  std::u16string text = IsUnicodeCode(codeIn)
+                            ? DecodeUnicodeStream(stream, codeIn)
+                            : CodePageToUtf16(stream.View(), TraitsOf(codeIn).CodePage);
   stream.Clear();
   return text;
 }
@@ -91,10 +76,9 @@ std::string MarkedUtf16(std::string_view mark, const std::u16string& text) {
 }
 
 std::string_view MarkOf(const ConvertOptions& options) {
-  if (options.CodeOut == ULE) return MarkULE;
-  if (options.CodeOut == UBE) return MarkUBE;
-  if (options.CodeOut == UTF8 && options.AddBOMtoUTF8) return MarkUTF8;
-  return {};
+  // A UTF-8 file begins with its mark only when the settings ask for it.
+  if (options.CodeOut == UTF8 && !options.AddBOMtoUTF8) return {};
+  return TraitsOf(options.CodeOut).Mark;
 }
 
 std::string EncodedUtf8(const std::u16string& text, std::string_view mark) {
@@ -112,8 +96,6 @@ void ReplaceHyphenationPoints(std::span<char16_t> text) {
   std::replace(text.begin(), text.end(), u'\x2027', u'\xFF0E');
 }
 
-bool IsGbkOutput(CodeKind codeOut) { return !IsUnicodeCode(codeOut) && codeOut != BIG5; }
-
 // Typeface step and encoding by the output code; the text is used up.
 std::string EncodeOutput(std::u16string& text, const ConvertOptions& options,
                          const ConvertTables& tables) {
@@ -122,20 +104,18 @@ std::string EncodeOutput(std::u16string& text, const ConvertOptions& options,
   // Big5 output with any face but Traditional keeps its characters as they are.
   if (codeOut == BIG5 && face != Traditional) return EncodeBig5Default(text, tables.Codes());
   if (face == Traditional || face == Simplified) ConvertFace(text, face, codeOut, tables);
-  switch (codeOut) {
-    case ULE:
+  const EncodingTraits& traits = TraitsOf(codeOut);
+  switch (traits.Family) {
+    case CodeFamily::Utf16:
+      if (traits.BigEndian) SwapUtf16(text);
       return MarkedUtf16(MarkOf(options), text);
-    case UBE:
-      SwapUtf16(text);
-      return MarkedUtf16(MarkOf(options), text);
-    case UTF8:
+    case CodeFamily::Utf8:
       return EncodedUtf8(text, MarkOf(options));
-    case BIG5:
-      return Utf16ToCodePage(text, kBig5CodePage);
-    default:
-      ReplaceHyphenationPoints(text);
-      return Utf16ToCodePage(text, kGbkCodePage);
+    case CodeFamily::CodePage:
+      if (codeOut == GBK) ReplaceHyphenationPoints(text);
+      return Utf16ToCodePage(text, traits.CodePage);
   }
+  throw std::logic_error("unknown code family");
 }
 
 // Units encoded for the output code, a piece at a time, with GBK's stand-in
@@ -143,7 +123,7 @@ std::string EncodeOutput(std::u16string& text, const ConvertOptions& options,
 class OutputEncoder {
  public:
   OutputEncoder(CodeKind codeOut, ByteSink& output)
-      : encoder_(codeOut, output), gbkOutput_(IsGbkOutput(codeOut)) {}
+      : encoder_(codeOut, output), gbkOutput_(codeOut == GBK) {}
   void Write(std::span<char16_t> units) {
     if (gbkOutput_) ReplaceHyphenationPoints(units);
     encoder_.Write(std::u16string_view(units.data(), units.size()));
@@ -229,7 +209,7 @@ void ConvertGeneral(MemoryStream& stream, const ConvertOptions& options,
                               (options.CodeOut == BIG5 && options.Face != Traditional);
   if (!wholeTextSteps && ConvertInPieces(stream, options, tables, output)) return;
   std::u16string text = DecodeInput(stream, options.CodeIn);
-  if (options.FixHtmlCharset) RewriteMetaCharset(text, HtmlCharsetName(options.CodeOut));
+  if (options.FixHtmlCharset) RewriteMetaCharset(text, TraitsOf(options.CodeOut).MetaCharset);
   if (options.DecodeNcr) text = DecodeNumericReferences(text);
   output.Append(EncodeOutput(text, options, tables));
 }

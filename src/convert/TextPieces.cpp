@@ -16,15 +16,10 @@ namespace {
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-size_t MarkSize(std::string_view bytes, CodeKind code) {
-  std::string_view mark;
-  if (code == ULE) mark = MarkULE;
-  if (code == UBE) mark = MarkUBE;
-  if (code == UTF8) mark = MarkUTF8;
+size_t MarkSize(std::string_view bytes, const EncodingTraits& traits) {
+  const std::string_view mark = traits.Mark;
   return !mark.empty() && bytes.substr(0, mark.size()) == mark ? mark.size() : 0;
 }
-
-int CodePageOf(CodeKind code) { return code == BIG5 ? kBig5CodePage : kGbkCodePage; }
 
 // Each unit's UTF-8 bytes as Utf8Encode writes the unit on its own, low
 // bytes first, the count in the top byte.
@@ -45,26 +40,28 @@ const uint32_t* Utf8Forms() {
 }  // namespace
 
 PieceDecoder::PieceDecoder(std::string_view bytes, CodeKind code)
-    : bytes_(bytes), at_(MarkSize(bytes, code)), code_(code), buffer_(kPieceUnits, u'\0') {}
+    : bytes_(bytes),
+      at_(MarkSize(bytes, TraitsOf(code))),
+      traits_(TraitsOf(code)),
+      buffer_(kPieceUnits, u'\0') {}
 
 std::span<char16_t> PieceDecoder::Next() {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes_.data()) + at_;
   const size_t left = bytes_.size() - at_;
   char16_t* out = buffer_.data();
   size_t units = 0;
-  switch (code_) {
-    case ULE:
-    case UBE: {
+  switch (traits_.Family) {
+    case CodeFamily::Utf16: {
       // An odd last byte is no unit.
       units = std::min(left / 2, kPieceUnits);
-      const int hi = code_ == UBE ? 0 : 1;
+      const int hi = traits_.BigEndian ? 0 : 1;
       for (size_t i = 0; i < units; ++i) {
         out[i] = static_cast<char16_t>(p[2 * i + hi] << 8 | p[2 * i + 1 - hi]);
       }
       at_ += 2 * units;
       break;
     }
-    case UTF8: {
+    case CodeFamily::Utf8: {
       // A piece never makes more units than it has bytes.
       size_t consumed = 0;
       units = Utf8DecodePiece(p, std::min(left, kPieceUnits), out, consumed);
@@ -75,11 +72,11 @@ std::span<char16_t> PieceDecoder::Next() {
       at_ += consumed;
       break;
     }
-    default: {
+    case CodeFamily::CodePage: {
       size_t consumed = 0;
-      units = CodePageDecodePiece(p, std::min(left, kPieceUnits), out, CodePageOf(code_), consumed);
+      units = CodePageDecodePiece(p, std::min(left, kPieceUnits), out, traits_.CodePage, consumed);
       if (consumed == 0) {
-        units = CodePageDecode(p, left, out, CodePageOf(code_));
+        units = CodePageDecode(p, left, out, traits_.CodePage);
         consumed = left;
       }
       at_ += consumed;
@@ -92,11 +89,11 @@ std::span<char16_t> PieceDecoder::Next() {
 size_t PieceDecoder::MaxUnits() const {
   // Every decoder makes at most one unit per byte, the UTF-16 ones one per two.
   const size_t left = bytes_.size() - at_;
-  return code_ == ULE || code_ == UBE ? left / 2 : left;
+  return traits_.Family == CodeFamily::Utf16 ? left / 2 : left;
 }
 
 void PieceEncoder::Write(std::u16string_view units) {
-  if (code_ != UTF8) {
+  if (traits_.Family != CodeFamily::Utf8) {
     Encode(units);
     return;
   }
@@ -123,10 +120,10 @@ void PieceEncoder::Finish() {
 }
 
 void PieceEncoder::Encode(std::u16string_view units) {
-  if (code_ == ULE || code_ == UBE) {
+  if (traits_.Family == CodeFamily::Utf16) {
     // The units in memory order already are one of the two; the other swaps
     // each unit.
-    const bool swap = (code_ == UBE) == (std::endian::native == std::endian::little);
+    const bool swap = traits_.BigEndian == (std::endian::native == std::endian::little);
     if (!swap) {
       out_.Append(std::string_view(reinterpret_cast<const char*>(units.data()), 2 * units.size()));
       return;
@@ -143,14 +140,14 @@ void PieceEncoder::Encode(std::u16string_view units) {
     return;
   }
   // Encoded in a buffer that stays in the cache, then handed on.
-  const size_t perUnit = code_ == UTF8 ? 3 : 2;
+  const bool utf8 = traits_.Family == CodeFamily::Utf8;
+  const size_t perUnit = utf8 ? 3 : 2;
   scratch_.resize(perUnit * kPieceUnits);
   auto* dest = reinterpret_cast<uint8_t*>(scratch_.data());
   while (!units.empty()) {
     const size_t count = std::min(units.size(), kPieceUnits);
-    const size_t written = code_ == UTF8
-                               ? Utf8Encode(units.data(), 2 * count, dest)
-                               : CodePageEncode(units.data(), count, dest, CodePageOf(code_));
+    const size_t written = utf8 ? Utf8Encode(units.data(), 2 * count, dest)
+                                : CodePageEncode(units.data(), count, dest, traits_.CodePage);
     out_.Append(std::string_view(scratch_.data(), written));
     units.remove_prefix(count);
   }
@@ -166,8 +163,9 @@ void WriteCodePageAsUtf8(std::string_view bytes, CodeKind code, ByteSink& out) {
   while (left > 0) {
     const size_t count = std::min(left, kPieceUnits);
     size_t consumed = 0;
-    const size_t written = CodePageDecodeForms(p, count, reinterpret_cast<uint8_t*>(scratch.data()),
-                                               CodePageOf(code), forms, count == left, consumed);
+    const size_t written =
+        CodePageDecodeForms(p, count, reinterpret_cast<uint8_t*>(scratch.data()),
+                            TraitsOf(code).CodePage, forms, count == left, consumed);
     out.Append(std::string_view(scratch.data(), written));
     p += consumed;
     left -= consumed;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "encoding/EncodingTraits.h"
 #include "encoding/constant.h"
 #include "platform/ByteSink.h"
 
@@ -31,7 +32,7 @@ class PieceDecoder {
  private:
   std::string_view bytes_;
   size_t at_ = 0;
-  CodeKind code_;
+  const EncodingTraits& traits_;
   std::u16string buffer_;
 };
 
@@ -39,7 +40,7 @@ class PieceDecoder {
 // (no mark; GBK and BIG5 through the code page), to out.
 class PieceEncoder {
  public:
-  PieceEncoder(CodeKind code, ByteSink& out) : code_(code), out_(out) {}
+  PieceEncoder(CodeKind code, ByteSink& out) : traits_(TraitsOf(code)), out_(out) {}
   void Write(std::u16string_view units);
   // Writes a unit held back for the next piece.
   void Finish();
@@ -47,7 +48,7 @@ class PieceEncoder {
  private:
   void Encode(std::u16string_view units);
 
-  CodeKind code_;
+  const EncodingTraits& traits_;
   ByteSink& out_;
   // UTF-8 only: a high surrogate at the end of a piece, which the next piece
   // may pair.

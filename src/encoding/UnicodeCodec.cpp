@@ -7,6 +7,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include "encoding/EncodingTraits.h"
 #include "encoding/constant.h"
 
 namespace wenkit {
@@ -343,20 +344,20 @@ std::u16string DecodeUnicodeStream(MemoryStream& stream, CodeKind code) {
   const std::string_view bytes = stream.View();
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   std::u16string text;
-  switch (code) {
-    case ULE:
-    case UBE: {
-      const size_t skip = HasMark(bytes, code == ULE ? MarkULE : MarkUBE) ? 2 : 0;
-      text = UnitsFromBytes(data + skip, bytes.size() - skip, code == UBE);
+  const EncodingTraits& traits = TraitsOf(code);
+  switch (traits.Family) {
+    case CodeFamily::Utf16: {
+      const size_t skip = HasMark(bytes, traits.Mark) ? 2 : 0;
+      text = UnitsFromBytes(data + skip, bytes.size() - skip, traits.BigEndian);
       break;
     }
-    case UTF8: {
-      const size_t skip = HasMark(bytes, MarkUTF8) ? 3 : 0;
+    case CodeFamily::Utf8: {
+      const size_t skip = HasMark(bytes, traits.Mark) ? traits.Mark.size() : 0;
       text.resize(bytes.size() - skip);
       text.resize(Utf8Decode(data + skip, bytes.size() - skip, text.data()) / 2);
       break;
     }
-    default:
+    case CodeFamily::CodePage:
       throw std::invalid_argument("not a Unicode encoding");
   }
   return text;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -287,6 +288,22 @@ TEST_F(ConvertStreamTest, PiecesAgreeWithTheWholeText) {
 
 TEST_F(ConvertStreamTest, FailingReferenceLeavesTheErrorToTheCaller) {
   EXPECT_THROW(Convert(Hex("26 23 2B 3B"), GBK, BIG5, Default, kNcr), Error);
+}
+
+// A value that names no encoding is refused on every path, never read or
+// written as GBK.
+TEST_F(ConvertStreamTest, CodeThatNamesNoEncodingIsRefused) {
+  for (const auto bad : {CodeNone, static_cast<CodeKind>(7)}) {
+    for (const CodeKind good : {GBK, BIG5, UTF8}) {
+      for (Face face : {Traditional, Simplified, Default}) {
+        for (const Flags flags : {Flags{}, kEverything}) {
+          SCOPED_TRACE(testing::Message() << bad << " " << good << " face " << face);
+          EXPECT_THROW(Convert("a\xB0\xA1", good, bad, face, flags), std::invalid_argument);
+          EXPECT_THROW(Convert("a\xB0\xA1", bad, good, face, flags), std::invalid_argument);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

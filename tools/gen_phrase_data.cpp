@@ -7,7 +7,10 @@
 //   Rime's word list essay.txt with its word weights, in traditional
 //     characters (LGPL-3; package rime-essay, /usr/share/rime-data/essay.txt).
 //
-//   gen_phrase_data OPENCC_TEXT_DIR essay.txt OUTPUT_DIR
+//   tools/word_list_exclusions.txt: the words of essay.txt whose choice of
+//     a traditional form is known to be wrong (our own list).
+//
+//   gen_phrase_data OPENCC_TEXT_DIR essay.txt EXCLUSIONS OUTPUT_DIR
 //
 // or simply `cmake --build build --target phrase_data`. The program's own
 // code tables (STRTBL) and code pages are linked in, so each key is exactly
@@ -23,7 +26,9 @@
 //     the one of the greatest weight (at least kChoosingWeight), provided
 //     that each of its characters is the first STCharacters form of its
 //     simplified character or one that STPhrases uses for it (so the word
-//     list picks among OpenCC's forms, never adds one).
+//     list picks among OpenCC's forms, never adds one), that the list does
+//     not hold in the characters' first forms as well, and that the
+//     exclusion list does not name.
 // GBK set, for traditional text turned simplified:
 //   - every phrase of TSPhrases and every character of TSCharacters, with
 //     OpenCC's first candidate (the characters give the variants that GBK
@@ -158,6 +163,18 @@ std::vector<Word> ReadWordList(const std::string& path) {
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     words.push_back({FromUtf8(line.substr(0, tab)), std::stol(line.substr(tab + 1))});
+  }
+  return words;
+}
+
+// The exclusion list: one word a line, '#' lines are comments.
+std::set<std::u16string> ReadExclusions(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::set<std::u16string> words;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] != '#') words.insert(FromUtf8(line));
   }
   return words;
 }
@@ -310,7 +327,8 @@ constexpr long kChoosingWeight = 100;
 
 std::vector<Source> Big5Sources(const Dictionary& stPhrases, const Dictionary& stCharacters,
                                 const Dictionary& tsCharacters, const Dictionary& twVariants,
-                                const std::vector<Word>& words) {
+                                const std::vector<Word>& words,
+                                const std::set<std::u16string>& excluded) {
   const auto taiwan = [&](const std::u16string& text) { return ByCharacters(text, twVariants); };
   const std::map<std::u16string, long> weights = WeightsOf(words);
   std::vector<Source> sources;
@@ -337,9 +355,15 @@ std::vector<Source> Big5Sources(const Dictionary& stPhrases, const Dictionary& s
   std::map<std::u16string, Word> chosen;  // simplified -> heaviest fitting word
   for (const Word& word : words) {
     if (word.text.size() < 2 || word.weight < kChoosingWeight) continue;
+    if (excluded.count(word.text) != 0) continue;
     const std::u16string simplified = ByCharacters(word.text, tsCharacters);
     if (simplified.size() != word.text.size() || stPhrases.count(simplified) != 0) continue;
     const std::u16string traditional = taiwan(word.text);
+    // Where the list holds the word in the characters' first forms too (沾衣
+    // beside 霑衣, 六出 beside 六齣), both are words and the context decides;
+    // the table's forms stand.
+    const std::u16string firstForms = ByCharacters(simplified, stCharacters);
+    if (firstForms != word.text && weights.count(firstForms) != 0) continue;
     bool fits = true;
     for (size_t i = 0; i < simplified.size() && fits; ++i) {
       fits = isCandidate(simplified[i], traditional[i]);
@@ -390,8 +414,8 @@ void WriteSet(const SetRecipe& recipe, const std::vector<Source>& sources,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: gen_phrase_data OPENCC_TEXT_DIR essay.txt OUTPUT_DIR\n";
+  if (argc != 5) {
+    std::cerr << "usage: gen_phrase_data OPENCC_TEXT_DIR essay.txt EXCLUSIONS OUTPUT_DIR\n";
     return 2;
   }
   try {
@@ -403,10 +427,12 @@ int main(int argc, char** argv) {
     const Dictionary tsCharacters = ReadDictionary(dir + "TSCharacters.txt");
     const Dictionary twVariants = ReadDictionary(dir + "TWVariants.txt");
     const std::vector<Word> words = ReadWordList(argv[2]);
+    const std::set<std::u16string> excluded = ReadExclusions(argv[3]);
     WriteSet({"Big5 (traditional)", 936, GbkToBig5, 950, "b5fix.dat", codes},
-             Big5Sources(stPhrases, stCharacters, tsCharacters, twVariants, words), argv[3]);
+             Big5Sources(stPhrases, stCharacters, tsCharacters, twVariants, words, excluded),
+             argv[4]);
     WriteSet({"GBK (simplified)", 950, Big5ToGbk, 936, "gbfix.dat", codes},
-             GbkSources(tsPhrases, tsCharacters, words), argv[3]);
+             GbkSources(tsPhrases, tsCharacters, words), argv[4]);
   } catch (const std::exception& e) {
     std::cerr << "gen_phrase_data: " << e.what() << "\n";
     return 1;

@@ -141,6 +141,13 @@ TEST_F(ShippedPhraseData, TablesThenPhrasesGiveTheRightCharacters) {
       {GbkToBig5, u"洗干净", u"洗乾淨"},
       {GbkToBig5, u"理发馆", u"理髮館"},
       {GbkToBig5, u"网页制作", u"網頁製作"},
+      // ... and not where the table's character is the right one: the list
+      // also holds the word in it (沾衣, 六出), or it is a known mistake.
+      {GbkToBig5, u"泪湿沾衣", u"淚溼沾衣"},
+      {GbkToBig5, u"六出祁山", u"六出祁山"},
+      {GbkToBig5, u"雪花六出", u"雪花六出"},
+      {GbkToBig5, u"第二卷", u"第二卷"},
+      {GbkToBig5, u"上卷和下卷", u"上卷和下卷"},
       // Phrases in Taiwan's forms.
       {GbkToBig5, u"缸里的酱萝卜", u"缸裡的醬蘿蔔"},
       // Guards: a word keeps a correction that begins inside it from firing.

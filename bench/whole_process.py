@@ -8,7 +8,7 @@
 DIR (from bench/make_corpus.sh) holds the corpus in several encodings:
   simp.utf8  trad.utf8  simp.gbk  trad.big5  (simplified / traditional text)
 
-The peers: glibc's iconv, ICU's uconv, OpenCC's command, and by node the npm
+The peers: glibc's iconv, ICU's uconv, and by node the npm
 packages opencc-js and iconv-lite (bench/peer.js); the floor is `cat in > out`.
 Wenkit runs with its default number of threads and with WENKIT_THREADS=1.
 
@@ -82,7 +82,8 @@ def fmt_mb(n):
 
 
 class Report:
-    def __init__(self):
+    def __init__(self, out=None, header=""):
+        self.out, self.header = out, header
         self.rows = []  # (case, tool, size, median, lo, hi, rss, ratio)
         self.checks = []  # (target, measured, met)
 
@@ -96,6 +97,8 @@ class Report:
                   f"median {med * 1000:9.1f} ms [{lo * 1000:.1f}..{hi * 1000:.1f}]  "
                   f"peak {fmt_mb(rss)} MB ({rss / max(size, 1):.2f}x input)  {note}",
                   flush=True)
+        if self.out:  # what is measured so far survives a run cut short
+            self.write(self.out, self.header)
         return stats
 
     def check(self, target, measured, met):
@@ -175,8 +178,7 @@ def plot(out, report):
     data = os.path.join(out, "plot.dat")
     with open(data, "w") as f:
         for case, tool, size, med, *_ in report.rows:
-            if case.startswith(("scaling", "startup", "batch", "memory", "one core")) or \
-                    case.endswith("(one run)"):
+            if case.startswith(("scaling", "startup", "batch", "memory", "one core")):
                 continue
             if tool == "earlier build" or (case.endswith("1000 MB") and tool != "cat"
                                            and not tool.startswith("wenkit")):
@@ -263,7 +265,7 @@ def main():
     print(header, flush=True)
     work = tempfile.mkdtemp(prefix="wenkit-bench-")
     try:
-        report = run_cases(args, wenkit, corpus, work)
+        report = run_cases(args, wenkit, corpus, work, Report(args.out, header))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     load = os.getloadavg()
@@ -291,14 +293,12 @@ def program_folder(work, name, wenkit):
 PEER_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peer.js")
 
 
-def run_cases(args, wenkit, corpus, work):
+def run_cases(args, wenkit, corpus, work, report):
     wk = program_folder(work, "prog", wenkit)
     one = f"WENKIT_THREADS=1 {wk}"
     cores = len(os.sched_getaffinity(0))
     c = lambda name: os.path.join(corpus, name)
-    report = Report()
     node = f"node {PEER_JS}"
-    slow_peers = not args.quick
 
     def case(name, src, commands, runs=args.runs):
         return report.add_case(name, os.path.getsize(src), measure(commands, runs, work))
@@ -327,27 +327,20 @@ def run_cases(args, wenkit, corpus, work):
                 report.check(f"{name} ({mine}): peak memory at most {times}x the input",
                              f"{r:.2f}x", r <= times)
 
-    # Typeface conversion: opencc-js is the peer; OpenCC's own command is
-    # slower still and is run once.
+    # Typeface conversion: opencc-js is the peer (about eight times as fast as
+    # OpenCC's own command, which the first round measured).
     typeface = [
-        ("UTF8->UTF8 Traditional", "simp.utf8", "/i:UTF8 /o:UTF8 /f:T", "utf8 utf8 cn:t",
-         "opencc -c s2t.json -i {src} -o out.txt"),
-        ("UTF8->UTF8 Simplified", "trad.utf8", "/i:UTF8 /o:UTF8 /f:S", "utf8 utf8 t:cn",
-         "opencc -c t2s.json -i {src} -o out.txt"),
-        ("GBK->BIG5 Traditional", "simp.gbk", "/i:GBK /o:BIG5 /f:T", "gbk big5 cn:t",
-         "iconv -f GBK -t UTF-8 {src} | opencc -c s2t.json | iconv -c -f UTF-8 -t BIG5 > out.txt"),
+        ("UTF8->UTF8 Traditional", "simp.utf8", "/i:UTF8 /o:UTF8 /f:T", "utf8 utf8 cn:t"),
+        ("UTF8->UTF8 Simplified", "trad.utf8", "/i:UTF8 /o:UTF8 /f:S", "utf8 utf8 t:cn"),
+        ("GBK->BIG5 Traditional", "simp.gbk", "/i:GBK /o:BIG5 /f:T", "gbk big5 cn:t"),
     ]
-    for name, base, opts, peer, opencc in typeface:
+    for name, base, opts, peer in typeface:
         src = c(base)
         st = case(name, src, [
             ("wenkit", f"{wk} /q {opts} {src} out.txt"),
             ("wenkit 1 thread", f"{one} /q {opts} {src} out.txt"),
             ("opencc-js", f"{node} {peer} {src} out.txt")])
         at_least(name, st, "opencc-js", 30)
-        if slow_peers:
-            report.add_case(f"{name}, OpenCC's command (one run)", os.path.getsize(src), measure(
-                [("wenkit", f"{wk} /q {opts} {src} out.txt"),
-                 ("opencc (C++)", opencc.format(src=src))], 1, work, warmup=False))
 
     # Transcoding of large files: the floor is copying the file with cat.
     transcoding = [

@@ -1,4 +1,5 @@
-// Code-page round trips keep the number of units and never fail.
+// Code-page round trips keep the number of units and never fail, and every
+// decoder kernel the processor runs gives the plain decoder's units.
 #include <cstdlib>
 
 #include "FuzzSupport.h"
@@ -12,6 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes = in.Rest();
     std::u16string text = wenkit::CodePageToUtf16(bytes, codePage);
     if (text.size() > bytes.size()) std::abort();
+    const auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::u16string plain(bytes.size(), u'\0');
+    plain.resize(wenkit::CodePageDecodeWith(wenkit::CodePageDecodeKernel::Plain, raw, bytes.size(),
+                                            plain.data(), codePage));
+    if (plain != text) std::abort();
+    for (const wenkit::CodePageDecodeKernel kernel : wenkit::kCodePageDecodeKernels) {
+      if (!wenkit::KernelRuns(kernel)) continue;
+      std::u16string units(bytes.size(), u'\0');
+      units.resize(wenkit::CodePageDecodeWith(kernel, raw, bytes.size(), units.data(), codePage));
+      if (units != plain) std::abort();
+    }
     std::string again = wenkit::Utf16ToCodePage(text, codePage);
     if (wenkit::CodePageToUtf16(again, codePage).size() != text.size()) std::abort();
   } else {

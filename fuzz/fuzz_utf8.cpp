@@ -1,4 +1,5 @@
-// The UTF-8 codec stays inside its buffers, and what it encodes it decodes back.
+// The UTF-8 codec stays inside its buffers, what it encodes it decodes back,
+// and every encoder kernel the processor runs gives the plain loop's bytes.
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t backBytes = wenkit::Utf8Decode(encoded.data(), bytes, back.data());
   if (backBytes != text.size() * 2 || !std::equal(text.begin(), text.end(), back.begin())) {
     std::abort();
+  }
+  std::vector<uint8_t> plain(text.size() * 3);
+  const size_t plainBytes = wenkit::Utf8EncodeWith(wenkit::Utf8EncodeKernel::Plain, text.data(),
+                                                   text.size() * 2, plain.data());
+  for (const wenkit::Utf8EncodeKernel kernel : wenkit::kUtf8EncodeKernels) {
+    if (!wenkit::KernelRuns(kernel)) continue;
+    std::vector<uint8_t> out(text.size() * 3);
+    if (wenkit::Utf8EncodeWith(kernel, text.data(), text.size() * 2, out.data()) != plainBytes ||
+        !std::equal(out.begin(), out.begin() + plainBytes, plain.begin())) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -297,9 +297,28 @@ class FormWriter {
   bool asciiAsItIs_;
 };
 
-// Decodes while two bytes or more are left, so that each step sees the byte
-// after a possible lead; returns the position of what is left. Inlined into
-// each of its builds below.
+// One character at a time while two bytes or more are left, so that each
+// step sees the byte after a possible lead; returns the position of what is
+// left. The plain decoder, and the reference the block decoders are tested
+// against.
+template <class Writer>
+[[gnu::always_inline]] inline const uint8_t* DecodeOneByOne(const uint8_t* p,
+                                                            const uint8_t* const end, Writer& out) {
+  while (end - p >= 2) {
+    const uint8_t first = p[0];
+    if (IsLead(first) && CanBeTrail(p[1])) {
+      out.One(static_cast<uint16_t>(p[1] << 8 | first));
+      p += 2;
+    } else {
+      out.One(first);  // a single byte, or a lead giving "?" alone
+      ++p;
+    }
+  }
+  return p;
+}
+
+// The same, a 64-byte block at a time where it can. Inlined into each of its
+// builds below.
 template <class Writer>
 [[gnu::always_inline]] inline const uint8_t* DecodeBytes(const uint8_t* p, const uint8_t* const end,
                                                          Writer& out) {
@@ -322,17 +341,7 @@ template <class Writer>
   }
   // The last block's last lead took this byte when it can be a trail.
   if (carry != 0 && CanBeTrail(p[0])) ++p;
-  while (end - p >= 2) {
-    const uint8_t first = p[0];
-    if (IsLead(first) && CanBeTrail(p[1])) {
-      out.One(static_cast<uint16_t>(p[1] << 8 | first));
-      p += 2;
-    } else {
-      out.One(first);  // a single byte, or a lead giving "?" alone
-      ++p;
-    }
-  }
-  return p;
+  return DecodeOneByOne(p, end, out);
 }
 
 #if defined(__x86_64__) && !defined(__BMI__)
@@ -345,21 +354,37 @@ template <class Writer>
   return DecodeBytes(p, end, out);
 }
 
-bool HasBmi() {
-  static const bool hasBmi = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
-  return hasBmi;
+#endif
+
+template <class Writer>
+const uint8_t* DecodeWith(CodePageDecodeKernel kernel, const uint8_t* p, const uint8_t* const end,
+                          Writer& out) {
+  switch (kernel) {
+    case CodePageDecodeKernel::Plain:
+      return DecodeOneByOne(p, end, out);
+    case CodePageDecodeKernel::Blocks:
+      return DecodeBytes(p, end, out);
+    case CodePageDecodeKernel::BlocksBmi:
+#if defined(__x86_64__) && !defined(__BMI__)
+      return DecodeBytesBmi(p, end, out);
+#else
+      return DecodeBytes(p, end, out);  // the baseline build has BMI1 already
+#endif
+  }
+  throw std::invalid_argument("unknown kernel");
+}
+
+CodePageDecodeKernel FastestDecodeKernel() {
+  static const CodePageDecodeKernel fastest = KernelRuns(CodePageDecodeKernel::BlocksBmi)
+                                                  ? CodePageDecodeKernel::BlocksBmi
+                                                  : CodePageDecodeKernel::Blocks;
+  return fastest;
 }
 
 template <class Writer>
 const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, Writer& out) {
-  return HasBmi() ? DecodeBytesBmi(p, end, out) : DecodeBytes(p, end, out);
+  return DecodeWith(FastestDecodeKernel(), p, end, out);
 }
-#else
-template <class Writer>
-const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, Writer& out) {
-  return DecodeBytes(p, end, out);
-}
-#endif
 
 }  // namespace
 
@@ -368,12 +393,32 @@ bool IsValidCodePage(int codePage) {
   return name != nullptr && HasResource(name) && ResourceBytes(name).size() == kResourceSize;
 }
 
-size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage) {
+bool KernelRuns(CodePageDecodeKernel kernel) {
+  switch (kernel) {
+    case CodePageDecodeKernel::Plain:
+    case CodePageDecodeKernel::Blocks:
+      return true;
+    case CodePageDecodeKernel::BlocksBmi:
+#if defined(__x86_64__)
+      return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+size_t CodePageDecodeWith(CodePageDecodeKernel kernel, const uint8_t* bytes, size_t count,
+                          char16_t* out, int codePage) {
   UnitWriter writer(out, TablesFor(codePage).decode);
   const uint8_t* const end = bytes + count;
   // The last byte alone: the zero second byte is no trail.
-  if (const uint8_t* p = DecodePairs(bytes, end, writer); p < end) writer.One(p[0]);
+  if (const uint8_t* p = DecodeWith(kernel, bytes, end, writer); p < end) writer.One(p[0]);
   return static_cast<size_t>(writer.Out() - out);
+}
+
+size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage) {
+  return CodePageDecodeWith(FastestDecodeKernel(), bytes, count, out, codePage);
 }
 
 size_t CodePageDecodePiece(const uint8_t* bytes, size_t count, char16_t* out, int codePage,

@@ -24,6 +24,17 @@ std::string Utf16ToCodePage(std::u16string_view text, int codePage);
 // byte, encoding needs room for two bytes per unit; both return the count
 // written.
 size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage);
+// The ways CodePageDecode can run: one character at a time, a 64-byte block
+// at a time, and the same with BMI1 and POPCNT. CodePageDecode takes the
+// fastest the processor runs; CodePageDecodeWith takes the one named (which
+// must run here), so that each is tested against the plain one whichever the
+// processor picks.
+enum class CodePageDecodeKernel { Plain, Blocks, BlocksBmi };
+inline constexpr CodePageDecodeKernel kCodePageDecodeKernels[] = {
+    CodePageDecodeKernel::Plain, CodePageDecodeKernel::Blocks, CodePageDecodeKernel::BlocksBmi};
+bool KernelRuns(CodePageDecodeKernel kernel);
+size_t CodePageDecodeWith(CodePageDecodeKernel kernel, const uint8_t* bytes, size_t count,
+                          char16_t* out, int codePage);
 // Decodes the beginning of a longer text, for decoding it piece by piece: a
 // last byte, which may pair with the next piece's first, is left over.
 // Returns the units written; consumed gets the number of bytes used.

@@ -50,6 +50,13 @@ bool HasZeroLane16(uint64_t x) { return ((x - kLanes16) & ~x & (kLanes16 << 15))
 // The encoder's blocks: Encode writes the UTF-8 of the kUnits units at p
 // and returns its length, or returns 0 for a block left to the unit loop.
 
+// The plain unit loop alone: the reference the blocks are tested against.
+struct NoBlock {
+  static constexpr size_t kUnits = 1;
+  static constexpr size_t kReach = 0;
+  static size_t Encode(const char16_t*, uint8_t*) { return 0; }
+};
+
 // Any processor: four units when all take three bytes or all are ASCII.
 struct FourUnits {
   static constexpr size_t kUnits = 4;
@@ -327,13 +334,43 @@ template <class Block>
 
 }  // namespace
 
-size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out) {
-  const char16_t* const end = units + sizeInBytes / 2;
+bool KernelRuns(Utf8EncodeKernel kernel) {
+  switch (kernel) {
+    case Utf8EncodeKernel::Plain:
+    case Utf8EncodeKernel::FourUnits:
+      return true;
+    case Utf8EncodeKernel::Ssse3:
 #if defined(__x86_64__)
-  static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
-  if (hasSsse3) return static_cast<size_t>(EncodeUnitsSsse3(units, end, out) - out);
+      return __builtin_cpu_supports("ssse3");
+#else
+      return false;
 #endif
-  return static_cast<size_t>(EncodeUnits<FourUnits>(units, end, out) - out);
+  }
+  return false;
+}
+
+size_t Utf8EncodeWith(Utf8EncodeKernel kernel, const char16_t* units, size_t sizeInBytes,
+                      uint8_t* out) {
+  const char16_t* const end = units + sizeInBytes / 2;
+  switch (kernel) {
+    case Utf8EncodeKernel::Plain:
+      return static_cast<size_t>(EncodeUnits<NoBlock>(units, end, out) - out);
+    case Utf8EncodeKernel::FourUnits:
+      return static_cast<size_t>(EncodeUnits<FourUnits>(units, end, out) - out);
+    case Utf8EncodeKernel::Ssse3:
+#if defined(__x86_64__)
+      return static_cast<size_t>(EncodeUnitsSsse3(units, end, out) - out);
+#else
+      break;
+#endif
+  }
+  throw std::invalid_argument("the kernel does not run here");
+}
+
+size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out) {
+  static const Utf8EncodeKernel fastest =
+      KernelRuns(Utf8EncodeKernel::Ssse3) ? Utf8EncodeKernel::Ssse3 : Utf8EncodeKernel::FourUnits;
+  return Utf8EncodeWith(fastest, units, sizeInBytes, out);
 }
 
 void SwapUtf16(std::u16string& text) {

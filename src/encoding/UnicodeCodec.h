@@ -31,6 +31,16 @@ bool Utf8SequenceEndsBefore(const uint8_t* bytes, size_t size, size_t at);
 // from C0 80 and from E0 80 80, as files written before have it); a lone
 // surrogate takes three bytes and a surrogate pair four.
 size_t Utf8Encode(const char16_t* units, size_t sizeInBytes, uint8_t* out);
+// The ways Utf8Encode can run: the plain unit loop, four units at a time in a
+// 64-bit word, eight at a time with SSSE3. Utf8Encode takes the fastest the
+// processor runs; Utf8EncodeWith takes the one named (which must run here),
+// so that each is tested against the plain loop whichever the processor picks.
+enum class Utf8EncodeKernel { Plain, FourUnits, Ssse3 };
+inline constexpr Utf8EncodeKernel kUtf8EncodeKernels[] = {
+    Utf8EncodeKernel::Plain, Utf8EncodeKernel::FourUnits, Utf8EncodeKernel::Ssse3};
+bool KernelRuns(Utf8EncodeKernel kernel);
+size_t Utf8EncodeWith(Utf8EncodeKernel kernel, const char16_t* units, size_t sizeInBytes,
+                      uint8_t* out);
 void SwapUtf16(std::u16string& text);
 // Decodes a whole ULE, UBE or UTF8 stream, dropping its own mark. Raises
 // std::invalid_argument for any other code.

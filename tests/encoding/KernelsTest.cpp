@@ -1,0 +1,117 @@
+// Every implementation of the fast codecs against the plain one beside it,
+// whichever the processor would pick: a kernel the processor cannot run is
+// skipped with a message.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "encoding/CodePage.h"
+#include "encoding/UnicodeCodec.h"
+
+namespace wenkit {
+namespace {
+
+// Lengths around the blocks' sizes and their ends, and a long run.
+const size_t kLengths[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 66, 67, 68, 127, 129, 5000};
+
+std::u16string RandomUnits(std::mt19937& rng, size_t length) {
+  // ASCII, two- and three-byte units, surrogates paired and lone, U+0000.
+  const char16_t starts[] = {u'\x00', u'\x20', u'\x80', u'\x4E00', u'\xD800', u'\xDC00', u'\xFF00'};
+  std::u16string text;
+  // Runs of one kind, so that whole blocks of it occur.
+  while (text.size() < length) {
+    const char16_t start = starts[rng() % std::size(starts)];
+    for (size_t n = 1 + rng() % 24; n > 0 && text.size() < length; --n) {
+      text += static_cast<char16_t>(start + rng() % 0x80);
+    }
+  }
+  return text;
+}
+
+std::string Utf8Of(Utf8EncodeKernel kernel, const std::u16string& text) {
+  std::string out(3 * text.size() + 32, '\0');
+  out.resize(
+      Utf8EncodeWith(kernel, text.data(), 2 * text.size(), reinterpret_cast<uint8_t*>(out.data())));
+  return out;
+}
+
+class Utf8EncodeKernels : public ::testing::TestWithParam<Utf8EncodeKernel> {};
+
+TEST_P(Utf8EncodeKernels, AgreeWithThePlainLoop) {
+  if (!KernelRuns(GetParam())) GTEST_SKIP() << "this processor cannot run the kernel";
+  std::mt19937 rng(8);
+  for (int round = 0; round < 40; ++round) {
+    for (const size_t length : kLengths) {
+      const std::u16string text = RandomUnits(rng, length);
+      ASSERT_EQ(Utf8Of(GetParam(), text), Utf8Of(Utf8EncodeKernel::Plain, text))
+          << "length " << length << " round " << round;
+    }
+  }
+}
+
+std::string Utf8KernelName(const ::testing::TestParamInfo<Utf8EncodeKernel>& info) {
+  const char* const names[] = {"Plain", "FourUnits", "Ssse3"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Utf8EncodeKernels, ::testing::ValuesIn(kUtf8EncodeKernels),
+                         Utf8KernelName);
+
+std::string RandomBytes(std::mt19937& rng, size_t length) {
+  // ASCII runs, lead bytes, trails of every kind, line feeds after leads.
+  const uint8_t kinds[][2] = {{0x20, 0x5F}, {0x81, 0x7E}, {0x40, 0xBF}, {0x00, 0x10}, {0x7F, 0x02}};
+  std::string bytes;
+  while (bytes.size() < length) {
+    const auto& kind = kinds[rng() % std::size(kinds)];
+    for (size_t n = 1 + rng() % 40; n > 0 && bytes.size() < length; --n) {
+      bytes += static_cast<char>(kind[0] + rng() % kind[1]);
+    }
+  }
+  return bytes;
+}
+
+std::u16string UnitsOf(CodePageDecodeKernel kernel, const std::string& bytes, int codePage) {
+  std::u16string out(bytes.size() + 8, u'\0');
+  out.resize(CodePageDecodeWith(kernel, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                bytes.size(), out.data(), codePage));
+  return out;
+}
+
+class CodePageDecodeKernels : public ::testing::TestWithParam<CodePageDecodeKernel> {};
+
+TEST_P(CodePageDecodeKernels, AgreeWithThePlainDecoder) {
+  if (!KernelRuns(GetParam())) GTEST_SKIP() << "this processor cannot run the kernel";
+  std::mt19937 rng(936);
+  for (const int codePage : {kGbkCodePage, kBig5CodePage}) {
+    for (int round = 0; round < 40; ++round) {
+      for (const size_t length : kLengths) {
+        const std::string bytes = RandomBytes(rng, length);
+        ASSERT_EQ(UnitsOf(GetParam(), bytes, codePage),
+                  UnitsOf(CodePageDecodeKernel::Plain, bytes, codePage))
+            << "code page " << codePage << " length " << length << " round " << round;
+      }
+    }
+  }
+}
+
+std::string CodePageKernelName(const ::testing::TestParamInfo<CodePageDecodeKernel>& info) {
+  const char* const names[] = {"Plain", "Blocks", "BlocksBmi"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CodePageDecodeKernels, ::testing::ValuesIn(kCodePageDecodeKernels),
+                         CodePageKernelName);
+
+// The plain decoder itself, on the rules every kernel follows: a lead before
+// a byte that cannot be a trail is "?" alone, an undefined pair one "?".
+TEST(CodePageDecodeKernels, PlainDecoderFollowsThePairingRules) {
+  const std::string bytes = "a\xB0\xA1\x81\x0A\xFF\xB0";
+  EXPECT_EQ(UnitsOf(CodePageDecodeKernel::Plain, bytes, kGbkCodePage),
+            CodePageToUtf16(bytes, kGbkCodePage));
+  EXPECT_EQ(UnitsOf(CodePageDecodeKernel::Plain, bytes, kGbkCodePage), u"a\x554A?\n??");
+}
+
+}  // namespace
+}  // namespace wenkit

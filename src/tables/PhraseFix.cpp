@@ -104,21 +104,29 @@ void FixPhrases(MemoryStream& stream, const PhraseLookup& lookup) {
     bool leadsOver;
     const uint64_t high = HighByteMask(text + p);
     const uint64_t second = SecondByteMask(high, firstIsSecond, &leadsOver);
-    uint64_t starts = ~second & (high | oneByteStarts);
+    // The candidates of the whole block first, and their cells fetched
+    // together, so that their cache misses overlap.
+    uint64_t candidates = 0;
+    for (uint64_t starts = ~second & (high | oneByteStarts); starts != 0; starts &= starts - 1) {
+      const unsigned at = static_cast<unsigned>(std::countr_zero(starts));
+      const unsigned char* c = text + p + at;
+      candidates |= uint64_t{filter.MayBegin(c) ||
+                             (shortEntries && lookup.MayBeginShortEntry(c[0], c[1]))}
+                    << at;
+    }
+    for (uint64_t c = candidates; c != 0; c &= c - 1) {
+      lookup.Prefetch(text + p + static_cast<size_t>(std::countr_zero(c)));
+    }
     size_t resume = 0;
-    while (starts != 0) {
-      const size_t at = p + static_cast<size_t>(std::countr_zero(starts));
-      starts &= starts - 1;
-      if (!filter.MayBegin(text + at) &&
-          !(shortEntries && lookup.MayBeginShortEntry(text[at], text[at + 1]))) {
-        continue;
-      }
+    while (candidates != 0) {
+      const size_t at = p + static_cast<size_t>(std::countr_zero(candidates));
+      candidates &= candidates - 1;
       if (const size_t matched = tryMatch(at, text[at], text[at + 1])) {
         // A phrase that ends where a character of the block begins lets the
         // scan go on in the block; any other end starts it afresh.
         const size_t next = at + matched - p;
         if (next < kBlock && (second >> next & 1) == 0) {
-          starts &= ~uint64_t{0} << next;
+          candidates &= ~uint64_t{0} << next;
           continue;
         }
         resume = at + matched;

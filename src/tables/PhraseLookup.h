@@ -77,6 +77,11 @@ class PhraseLookup {
   bool HasShortEntries() const { return !shortRuns_.empty(); }
   bool MayBeginShortEntry(uint32_t b0, uint32_t b1) const { return shortByCode_[b0 << 8 | b1]; }
 
+  // Asks for the cell of the four bytes at text ahead of Match.
+  void Prefetch(const unsigned char* text) const {
+    __builtin_prefetch(&cells_[CellOf(Load4(text))]);
+  }
+
   // The first entry of the slot's run whose phrase equals text[0, n) with
   // n <= left; nullptr when none does. The slot is LookupSlot of the
   // character at text, not -1.

@@ -132,7 +132,8 @@ struct BlockClasses {
 };
 
 #if defined(__SSE2__)
-BlockClasses Classify(const uint8_t* p) {
+// Sixteen bytes at a time with SSE2 (every x86-64 processor).
+BlockClasses ClassifySse2(const uint8_t* p) {
   // Signed bytes: leads are -127..-2, and trails 64..126 or -128..-2.
   const __m128i minusOne = _mm_set1_epi8(-1);
   const __m128i x80 = _mm_set1_epi8(-128);
@@ -151,7 +152,8 @@ BlockClasses Classify(const uint8_t* p) {
   }
   return c;
 }
-#else
+#endif
+
 // Eight bytes, the first in the low bits.
 uint64_t Load8(const uint8_t* p) {
   uint64_t w = LoadNative8(p);
@@ -168,7 +170,8 @@ uint64_t NonZeroBytes(uint64_t x) { return (((x & kEach(0x7F)) + kEach(0x7F)) | 
 // The high bits of the eight bytes gathered into the low eight bits.
 uint64_t HighBits(uint64_t x) { return ((x & kEach(0x80)) * 0x0002040810204081ull) >> 56; }
 
-BlockClasses Classify(const uint8_t* p) {
+// Eight bytes at a time in a 64-bit word, on any processor.
+BlockClasses ClassifyWords(const uint8_t* p) {
   BlockClasses c{0, 0, 0};
   for (size_t k = 0; k < kBlock; k += 8) {
     const uint64_t w = Load8(p + k);
@@ -182,7 +185,6 @@ BlockClasses Classify(const uint8_t* p) {
   }
   return c;
 }
-#endif
 
 // Of the block's bytes, those that follow a lead starting a character, given
 // whether the block's first byte does (0 or 1). Every run of leads begins a
@@ -319,7 +321,9 @@ template <class Writer>
 
 // The same, a 64-byte block at a time where it can. Inlined into each of its
 // builds below.
-template <class Writer>
+using BlockClassifier = BlockClasses (*)(const uint8_t*);
+
+template <BlockClassifier Classify, class Writer>
 [[gnu::always_inline]] inline const uint8_t* DecodeBytes(const uint8_t* p, const uint8_t* const end,
                                                          Writer& out) {
   // Whole blocks, while a byte follows the block for its last lead. Instead
@@ -351,9 +355,8 @@ template <class Writer>
 template <class Writer>
 [[gnu::target("bmi,popcnt")]] const uint8_t* DecodeBytesBmi(const uint8_t* p,
                                                             const uint8_t* const end, Writer& out) {
-  return DecodeBytes(p, end, out);
+  return DecodeBytes<ClassifySse2>(p, end, out);
 }
-
 #endif
 
 template <class Writer>
@@ -362,22 +365,34 @@ const uint8_t* DecodeWith(CodePageDecodeKernel kernel, const uint8_t* p, const u
   switch (kernel) {
     case CodePageDecodeKernel::Plain:
       return DecodeOneByOne(p, end, out);
-    case CodePageDecodeKernel::Blocks:
-      return DecodeBytes(p, end, out);
-    case CodePageDecodeKernel::BlocksBmi:
+    case CodePageDecodeKernel::BlocksSwar:
+      return DecodeBytes<ClassifyWords>(p, end, out);
+    case CodePageDecodeKernel::BlocksSse2:
+#if defined(__SSE2__)
+      return DecodeBytes<ClassifySse2>(p, end, out);
+#else
+      break;
+#endif
+    case CodePageDecodeKernel::BlocksSse2Bmi:
 #if defined(__x86_64__) && !defined(__BMI__)
       return DecodeBytesBmi(p, end, out);
+#elif defined(__x86_64__)
+      return DecodeBytes<ClassifySse2>(p, end, out);  // the baseline build has BMI1 already
 #else
-      return DecodeBytes(p, end, out);  // the baseline build has BMI1 already
+      break;
 #endif
   }
-  throw std::invalid_argument("unknown kernel");
+  throw std::invalid_argument("the kernel does not run here");
 }
 
 CodePageDecodeKernel FastestDecodeKernel() {
-  static const CodePageDecodeKernel fastest = KernelRuns(CodePageDecodeKernel::BlocksBmi)
-                                                  ? CodePageDecodeKernel::BlocksBmi
-                                                  : CodePageDecodeKernel::Blocks;
+  static const CodePageDecodeKernel fastest = [] {
+    for (const auto kernel :
+         {CodePageDecodeKernel::BlocksSse2Bmi, CodePageDecodeKernel::BlocksSse2}) {
+      if (KernelRuns(kernel)) return kernel;
+    }
+    return CodePageDecodeKernel::BlocksSwar;
+  }();
   return fastest;
 }
 
@@ -396,9 +411,15 @@ bool IsValidCodePage(int codePage) {
 bool KernelRuns(CodePageDecodeKernel kernel) {
   switch (kernel) {
     case CodePageDecodeKernel::Plain:
-    case CodePageDecodeKernel::Blocks:
+    case CodePageDecodeKernel::BlocksSwar:
       return true;
-    case CodePageDecodeKernel::BlocksBmi:
+    case CodePageDecodeKernel::BlocksSse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case CodePageDecodeKernel::BlocksSse2Bmi:
 #if defined(__x86_64__)
       return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
 #else

@@ -24,14 +24,17 @@ std::string Utf16ToCodePage(std::u16string_view text, int codePage);
 // byte, encoding needs room for two bytes per unit; both return the count
 // written.
 size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int codePage);
-// The ways CodePageDecode can run: one character at a time, a 64-byte block
-// at a time, and the same with BMI1 and POPCNT. CodePageDecode takes the
+// The ways CodePageDecode can run: one character at a time, or a 64-byte
+// block at a time, the block's bytes told apart eight at a time in a word,
+// sixteen at a time with SSE2, or so with BMI1 and POPCNT to find the
+// characters. CodePageDecode takes the
 // fastest the processor runs; CodePageDecodeWith takes the one named (which
 // must run here), so that each is tested against the plain one whichever the
 // processor picks.
-enum class CodePageDecodeKernel { Plain, Blocks, BlocksBmi };
+enum class CodePageDecodeKernel { Plain, BlocksSwar, BlocksSse2, BlocksSse2Bmi };
 inline constexpr CodePageDecodeKernel kCodePageDecodeKernels[] = {
-    CodePageDecodeKernel::Plain, CodePageDecodeKernel::Blocks, CodePageDecodeKernel::BlocksBmi};
+    CodePageDecodeKernel::Plain, CodePageDecodeKernel::BlocksSwar, CodePageDecodeKernel::BlocksSse2,
+    CodePageDecodeKernel::BlocksSse2Bmi};
 bool KernelRuns(CodePageDecodeKernel kernel);
 size_t CodePageDecodeWith(CodePageDecodeKernel kernel, const uint8_t* bytes, size_t count,
                           char16_t* out, int codePage);

@@ -97,7 +97,7 @@ TEST_P(CodePageDecodeKernels, AgreeWithThePlainDecoder) {
 }
 
 std::string CodePageKernelName(const ::testing::TestParamInfo<CodePageDecodeKernel>& info) {
-  const char* const names[] = {"Plain", "Blocks", "BlocksBmi"};
+  const char* const names[] = {"Plain", "BlocksSwar", "BlocksSse2", "BlocksSse2Bmi"};
   return names[static_cast<int>(info.param)];
 }
 

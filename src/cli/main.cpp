@@ -20,8 +20,12 @@
 namespace wenkit {
 namespace {
 
+// More threads than this make a conversion slower, not faster: the one
+// thread that writes the output and the threads' own page faults hold them up.
+constexpr unsigned kDefaultMaxThreads = 8;
+
 // WENKIT_THREADS when it is a count from 1 to 1024; otherwise the cores this
-// process may run on.
+// process may run on, up to kDefaultMaxThreads.
 unsigned ThreadCount() {
   if (const char* given = std::getenv("WENKIT_THREADS")) {
     char* end = nullptr;
@@ -30,11 +34,12 @@ unsigned ThreadCount() {
       return static_cast<unsigned>(count);
     }
   }
+  unsigned available = std::thread::hardware_concurrency();
   cpu_set_t cores;
   if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+    available = static_cast<unsigned>(CPU_COUNT(&cores));
   }
-  return std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp(available, 1u, kDefaultMaxThreads);
 }
 
 int Run(int argc, char** argv) {

@@ -43,7 +43,7 @@ class RunListsReleaser {
 bool HtmlFlag(const std::string& fullInputPath) {
   // The type test runs whatever the setting says, so a bad HtmlType mask
   // always shows.
-  const bool htmlType = IsHtmlType(fullInputPath);
+  const bool htmlType = IsHtmlType(HtmlTypeList, fullInputPath);
   return htmlType && RunOptions.FixHtmlCharset;
 }
 
@@ -167,7 +167,7 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
     return FileOutcome::Next;
   }
   if (!fromStdin &&
-      (IsIgnoredName(ExtractFileName(fullInputPath)) || IsCompoundDocument(fullInputPath))) {
+      (IsIgnoredName(IgnoreList, ExtractFileName(fullInputPath)) || IsCompoundDocument(fullInputPath))) {
     WriteMessage(inputName + " --- Ignored file-type");
     return FileOutcome::Next;
   }
@@ -288,7 +288,7 @@ void RunDriver(CommandLine cmd) {
   IniFile settings(ProgramDir + kSettingsFileName);
   ParseMaskList(IgnoreList, ReadFrontEndSettings(settings, cmd.CodeOut));
   if (!batchRun && !fromStdin &&
-      (IsIgnoredName(ExtractFileName(cmd.FileIn)) || IsCompoundDocument(cmd.FileIn))) {
+      (IsIgnoredName(IgnoreList, ExtractFileName(cmd.FileIn)) || IsCompoundDocument(cmd.FileIn))) {
     WriteMessage(cmd.FileIn + " --- not convertable!");
     return;
   }

@@ -1,6 +1,7 @@
 #pragma once
-// The run's arguments and the process-wide flags.
+// The run's arguments, the process-wide flags and the mask lists of the settings.
 #include <string>
+#include <vector>
 
 #include "encoding/constant.h"
 
@@ -30,5 +31,10 @@ inline RunOptionFlags RunOptions;
 // The executable's directory with its trailing "/": Wenkit.ini, the phrase
 // data and the index files live there.
 inline std::string ProgramDir;
+
+// Filled from the Ignore and HtmlType settings for one run; the run driver
+// empties them when the run ends.
+inline std::vector<std::string> IgnoreList;
+inline std::vector<std::string> HtmlTypeList;
 
 }  // namespace wenkit

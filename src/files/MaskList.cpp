@@ -53,10 +53,12 @@ void ParseMaskList(std::vector<std::string>& list, std::string_view text) {
   if (start < text.size()) list.push_back(LowerCaseName(text.substr(start)));
 }
 
-bool IsIgnoredName(const std::string& name) { return AnyMaskMatches(IgnoreList, name); }
+bool IsIgnoredName(const std::vector<std::string>& ignoreList, const std::string& name) {
+  return AnyMaskMatches(ignoreList, name);
+}
 
-bool IsHtmlType(const std::string& path) {
-  return FileExists(path) && AnyMaskMatches(HtmlTypeList, path);
+bool IsHtmlType(const std::vector<std::string>& htmlTypeList, const std::string& path) {
+  return FileExists(path) && AnyMaskMatches(htmlTypeList, path);
 }
 
 bool IsCompoundDocument(const std::string& path) {

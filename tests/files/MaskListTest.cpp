@@ -40,16 +40,13 @@ TEST(ParseMaskList, SplitsOnCommasLowerCasesAndKeepsInnerEmptyItems) {
 
 class MaskListTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    IgnoreList.clear();
-    HtmlTypeList.clear();
-  }
   std::string Write(const std::string& name, const std::string& bytes) {
     test::WriteFile(temp_ / name, bytes);
     return temp_ / name;
   }
   test::TempDir temp_;
   const std::string dir_ = temp_.Path();
+  std::vector<std::string> IgnoreList, HtmlTypeList;
 };
 
 TEST_F(MaskListTest, IgnoredNamesUnderTheDefaultList) {
@@ -65,36 +62,36 @@ TEST_F(MaskListTest, IgnoredNamesUnderTheDefaultList) {
       {"page.htm", false},      {"exe", false},
       {"Song.MP3", true},       {"\xe4\xb8\xad.ZIP", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsIgnoredName(c.name), c.ignored) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(IsIgnoredName(IgnoreList, c.name), c.ignored) << c.name;
 }
 
 TEST_F(MaskListTest, ItemsAreTrimmedAndEmptyItemsMatchNothing) {
   ParseMaskList(IgnoreList, " *.a ,,\t, *.b");
-  EXPECT_TRUE(IsIgnoredName("x.a"));
-  EXPECT_TRUE(IsIgnoredName("x.b"));
-  EXPECT_FALSE(IsIgnoredName("x.c"));
+  EXPECT_TRUE(IsIgnoredName(IgnoreList, "x.a"));
+  EXPECT_TRUE(IsIgnoredName(IgnoreList, "x.b"));
+  EXPECT_FALSE(IsIgnoredName(IgnoreList, "x.c"));
   ParseMaskList(IgnoreList, "");
-  EXPECT_FALSE(IsIgnoredName("x.a"));
+  EXPECT_FALSE(IsIgnoredName(IgnoreList, "x.a"));
 }
 
 TEST_F(MaskListTest, MalformedItemRaisesOnlyWhenReached) {
   ParseMaskList(IgnoreList, "*.a,[abc]");
-  EXPECT_TRUE(IsIgnoredName("x.a"));  // the first item matches before the bad one is compiled
-  EXPECT_THROW(IsIgnoredName("x.b"), EMaskError);
+  EXPECT_TRUE(IsIgnoredName(IgnoreList, "x.a"));  // the first item matches before the bad one is compiled
+  EXPECT_THROW(IsIgnoredName(IgnoreList, "x.b"), EMaskError);
 }
 
 TEST_F(MaskListTest, HtmlTypeMatchesTheWholePathOfAnExistingFile) {
   ParseMaskList(HtmlTypeList, "*.htm*,index.htm");
   const std::string page = Write("Index.HTM", "<html>");
   const std::string text = Write("readme.txt", "x");
-  EXPECT_TRUE(IsHtmlType(page));
-  EXPECT_FALSE(IsHtmlType(text));
-  EXPECT_FALSE(IsHtmlType(dir_ + "/missing.htm"));
+  EXPECT_TRUE(IsHtmlType(HtmlTypeList, page));
+  EXPECT_FALSE(IsHtmlType(HtmlTypeList, text));
+  EXPECT_FALSE(IsHtmlType(HtmlTypeList, dir_ + "/missing.htm"));
   fs::create_directory(dir_ + "/d.htm");
-  EXPECT_FALSE(IsHtmlType(dir_ + "/d.htm"));
+  EXPECT_FALSE(IsHtmlType(HtmlTypeList, dir_ + "/d.htm"));
   // A bare-name mask must match from the path's first character, so it never does.
   ParseMaskList(HtmlTypeList, "index.htm");
-  EXPECT_FALSE(IsHtmlType(page));
+  EXPECT_FALSE(IsHtmlType(HtmlTypeList, page));
 }
 
 TEST_F(MaskListTest, CompoundDocumentNeedsTheWholeSignature) {

@@ -166,8 +166,8 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
     WriteMessage(inputName + ignored + " (is System file)");
     return FileOutcome::Next;
   }
-  if (!fromStdin &&
-      (IsIgnoredName(IgnoreList, ExtractFileName(fullInputPath)) || IsCompoundDocument(fullInputPath))) {
+  if (!fromStdin && (IsIgnoredName(IgnoreList, ExtractFileName(fullInputPath)) ||
+                     IsCompoundDocument(fullInputPath))) {
     WriteMessage(inputName + " --- Ignored file-type");
     return FileOutcome::Next;
   }

@@ -110,9 +110,9 @@ void FixPhrases(MemoryStream& stream, const PhraseLookup& lookup) {
     for (uint64_t starts = ~second & (high | oneByteStarts); starts != 0; starts &= starts - 1) {
       const unsigned at = static_cast<unsigned>(std::countr_zero(starts));
       const unsigned char* c = text + p + at;
-      candidates |= uint64_t{filter.MayBegin(c) ||
-                             (shortEntries && lookup.MayBeginShortEntry(c[0], c[1]))}
-                    << at;
+      candidates |=
+          uint64_t{filter.MayBegin(c) || (shortEntries && lookup.MayBeginShortEntry(c[0], c[1]))}
+          << at;
     }
     for (uint64_t c = candidates; c != 0; c &= c - 1) {
       lookup.Prefetch(text + p + static_cast<size_t>(std::countr_zero(c)));

@@ -96,7 +96,8 @@ PhraseLookup::PhraseLookup(PhraseSet set, const PhraseLists& lists) : set_(set) 
       continue;
     }
     size_t groupEnd = k + 1;
-    while (groupEnd < items.size() && items[groupEnd].Long && items[groupEnd].Prefix == item.Prefix) {
+    while (groupEnd < items.size() && items[groupEnd].Long &&
+           items[groupEnd].Prefix == item.Prefix) {
       ++groupEnd;
     }
     // The commonest group, a word of two characters kept whole, needs no

@@ -23,9 +23,9 @@ namespace wenkit {
 class PhraseLookup {
  public:
   struct Entry {
-    uint32_t Index : 31;        // in the phrase list
-    uint32_t LastOfGroup : 1;   // the last entry of a group of long entries
-    uint32_t PhraseOffset;      // the replacement follows the phrase
+    uint32_t Index : 31;       // in the phrase list
+    uint32_t LastOfGroup : 1;  // the last entry of a group of long entries
+    uint32_t PhraseOffset;     // the replacement follows the phrase
     uint32_t PhraseLength;
     uint32_t ReplacementLength;  // kKept: the replacement is the phrase itself
     static constexpr uint32_t kKept = UINT32_MAX;

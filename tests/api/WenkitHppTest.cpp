@@ -1,9 +1,9 @@
 // The C++ header, as a C++ program uses it over the shared library.
-#include "wenkit/wenkit.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "wenkit/wenkit.hpp"
 
 namespace {
 

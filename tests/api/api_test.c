@@ -134,8 +134,10 @@ typedef struct {
   size_t size;
   const char* sample;
 } Input;
-#define TEXT(literal) {literal, sizeof literal - 1, NULL}
-#define SAMPLE(name) {NULL, 0, name}
+#define TEXT(literal) \
+  { literal, sizeof literal - 1, NULL }
+#define SAMPLE(name) \
+  { NULL, 0, name }
 
 static Bytes InputBytes(Input in) {
   if (!in.sample) {
@@ -162,7 +164,7 @@ typedef struct {
   enum Folder folder; /* kNoMark goes with WENKIT_NO_UTF8_MARK, kOwnData with data_dir */
 } Case;
 
-static const Input kGbk = TEXT("\xcd\xb7\xb7\xa2 \xb8\xc9\xbe\xbb\r\n");   /* 头发 干净 */
+static const Input kGbk = TEXT("\xcd\xb7\xb7\xa2 \xb8\xc9\xbe\xbb\r\n");  /* 头发 干净 */
 static const Input kBig5 = TEXT("\xc0\x59\xbe\x76 \xb0\xae\xb2\x62\r\n"); /* 頭髮 乾淨 */
 static const Input kUle = TEXT("\xff\xfe\x34\x59\xd1\x53\x20\x00\x72\x6c\x00\x00");
 static const Input kUbe = TEXT("\xfe\xff\x98\x2d\x9a\xee\x00\x0a");
@@ -291,8 +293,8 @@ static void CompareWithProgram(const Case* c) {
  * the program's message. */
 static void ExpectFailureLikeProgram(void) {
   static const char kBadReference[] = "&#1.5;";
-  const Case c = {"a reference that is no integer", TEXT(""), "GBK", "UTF8", NULL, WENKIT_NCR,
-                  kShipped};
+  const Case c = {
+      "a reference that is no integer", TEXT(""), "GBK", "UTF8", NULL, WENKIT_NCR, kShipped};
   char* args[10];
   char storage[4][16];
   ProgramArgs(&c, args, storage);
@@ -322,8 +324,7 @@ static void Errors(void) {
   ExpectError("no output code", wenkit_open("GBK", NULL, NULL), "output");
   ExpectError("unknown face", wenkit_open(NULL, "GBK", "X"), "\"X\"");
   ExpectError("unknown option", wenkit_open_with(NULL, "GBK", NULL, 0x80, NULL), "0x80");
-  ExpectError("missing data file", wenkit_open_with(NULL, "BIG5", "T", 0, scratch),
-              "b5fix.dat");
+  ExpectError("missing data file", wenkit_open_with(NULL, "BIG5", "T", 0, scratch), "b5fix.dat");
   size_t size = 7;
   const Path badDir = Join(scratch, "bad");
   const char* bad = badDir.text;
@@ -364,10 +365,10 @@ static void Detection(void) {
     Input input;
     const char* name;
   } kDetected[] = {
-      {TEXT("\xff\xfe\x34\x59"), "ULE"},      {TEXT("\xfe\xff\x59\x34"), "UBE"},
-      {TEXT("\xef\xbb\xbf"), "UTF8"},         {SAMPLE("poem-utf8.txt"), "UTF8"},
-      {SAMPLE("story-big5.txt"), "BIG5"},     {SAMPLE("page-gbk.htm"), "GBK"},
-      {TEXT("no double-byte code"), "GBK"},   {TEXT(""), "GBK"},
+      {TEXT("\xff\xfe\x34\x59"), "ULE"},    {TEXT("\xfe\xff\x59\x34"), "UBE"},
+      {TEXT("\xef\xbb\xbf"), "UTF8"},       {SAMPLE("poem-utf8.txt"), "UTF8"},
+      {SAMPLE("story-big5.txt"), "BIG5"},   {SAMPLE("page-gbk.htm"), "GBK"},
+      {TEXT("no double-byte code"), "GBK"}, {TEXT(""), "GBK"},
   };
   for (size_t i = 0; i < sizeof kDetected / sizeof kDetected[0]; ++i) {
     Bytes in = InputBytes(kDetected[i].input);
@@ -412,7 +413,10 @@ static void Threads(void) {
   Worker workers[2];
   for (int i = 0; i < 2; ++i) {
     workers[i] = (Worker){wenkit_open_with(NULL, codeOut[i], face[i], WENKIT_HTML, NULL),
-                          InputBytes((Input)SAMPLE(samples[i])), {NULL, 0}, 0, 0};
+                          InputBytes((Input)SAMPLE(samples[i])),
+                          {NULL, 0},
+                          0,
+                          0};
     workers[i].expected.data = wenkit_convert(workers[i].converter, workers[i].input.data,
                                               workers[i].input.size, &workers[i].expected.size);
   }

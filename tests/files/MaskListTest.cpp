@@ -76,7 +76,8 @@ TEST_F(MaskListTest, ItemsAreTrimmedAndEmptyItemsMatchNothing) {
 
 TEST_F(MaskListTest, MalformedItemRaisesOnlyWhenReached) {
   ParseMaskList(IgnoreList, "*.a,[abc]");
-  EXPECT_TRUE(IsIgnoredName(IgnoreList, "x.a"));  // the first item matches before the bad one is compiled
+  EXPECT_TRUE(
+      IsIgnoredName(IgnoreList, "x.a"));  // the first item matches before the bad one is compiled
   EXPECT_THROW(IsIgnoredName(IgnoreList, "x.b"), EMaskError);
 }
 

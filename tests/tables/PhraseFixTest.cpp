@@ -119,8 +119,11 @@ TEST_F(PhraseFixTest, Big5SetCases) {
        "AB"},
       {"one-byte phrase in plain ASCII", "answer 42.", "answer forty-two."},
       {"first entry of the run wins", "x!!?", "short!?"},
-      {"a phrase kept whole hides the phrases in it", "\xA5\x40\xA4\x40\xA4\xA4" "AB",
-       "\xA5\x40\xA4\x40\xA4\xA4" "ab"},
+      {"a phrase kept whole hides the phrases in it",
+       "\xA5\x40\xA4\x40\xA4\xA4"
+       "AB",
+       "\xA5\x40\xA4\x40\xA4\xA4"
+       "ab"},
       {"a short phrase before a kept one wins", "C!!!", "[C!]!!"},
       {"replacements of the phrase's length and of others mixed",
        "\xA5\x41\xA5\x42 \xA4\x40 \xA5\x41\xA5\x42", "\xA5\x43\xA5\x44 [P] \xA5\x43\xA5\x44"},
@@ -247,10 +250,17 @@ TEST_F(PhraseFixTest, ShippedSetsAgreeWithThePlainScan) {
       const std::string& word = rng() % 2 ? phrases[k] : replacements[k];
       // Now and then half a word, a line break or a one-byte character.
       switch (rng() % 16) {
-        case 0: text.append(word, 0, word.size() / 2); break;
-        case 1: text += "\r\n"; break;
-        case 2: text += 'A' + static_cast<char>(rng() % 26); break;
-        default: text += word;
+        case 0:
+          text.append(word, 0, word.size() / 2);
+          break;
+        case 1:
+          text += "\r\n";
+          break;
+        case 2:
+          text += 'A' + static_cast<char>(rng() % 26);
+          break;
+        default:
+          text += word;
       }
     }
     const std::string fixed = Fix(text, set == PhraseSet::Big5 ? GbkToBig5 : Big5ToGbk);

@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "encoding/EncodingTraits.h"
@@ -50,8 +51,15 @@ class PiecePool {
             const PieceConversion& convert)
       : bytes_(bytes), starts_(starts), convert_(convert), results_(threads + 2) {
     workers_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    try {
+      for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // A limit on threads: the ones that started do the work.
+    }
   }
+
+  // False when not one thread could be started.
+  bool Started() const { return !workers_.empty(); }
 
   ~PiecePool() {
     {
@@ -158,17 +166,19 @@ void ConvertLinePieces(std::string_view bytes, CodeKind code, unsigned threads,
   const size_t pieceBytes = std::clamp(bytes.size() / (16 * size_t{std::max(threads, 1u)}),
                                        kMinPieceBytes, kMaxPieceBytes);
   const std::vector<size_t> starts = LinePieceStarts(bytes, code, pieceBytes);
-  if (threads <= 1 || starts.size() == 1) {
-    // One thread still takes a piece at a time, which keeps what a pass
-    // holds at once small.
-    for (size_t k = 0; k < starts.size(); ++k) {
-      const size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
-      convert(bytes.substr(starts[k], end - starts[k]), out);
+  if (threads > 1 && starts.size() > 1) {
+    PiecePool pool(bytes, starts, std::min<size_t>(threads, starts.size()), convert);
+    if (pool.Started()) {
+      pool.WriteAll(out);
+      return;
     }
-    return;
   }
-  PiecePool pool(bytes, starts, std::min<size_t>(threads, starts.size()), convert);
-  pool.WriteAll(out);
+  // One thread still takes a piece at a time, which keeps what a pass holds
+  // at once small.
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
+    convert(bytes.substr(starts[k], end - starts[k]), out);
+  }
 }
 
 }  // namespace wenkit

@@ -1,7 +1,10 @@
 // A large file converted on several threads, as WENKIT_THREADS asks: the
 // output is the single-threaded run's, byte for byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,31 @@ TEST(ThreadsE2E, EveryThreadCountGivesTheSingleThreadedBytes) {
         EXPECT_TRUE(out == single) << "the output differs";
       }
     }
+  }
+}
+
+// Where a limit on processes lets only some of the threads start, the run
+// converts on those it has (or on its own) instead of ending.
+TEST(ThreadsE2E, ALimitOnThreadsStillGivesTheWholeOutput) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as nobody";
+  if (::access("/usr/sbin/runuser", X_OK) != 0) GTEST_SKIP() << "needs runuser";
+  Sandbox box;
+  WriteFile(box / "in.txt", LargeGbkPage());
+  ASSERT_EQ(box.Run({"/q", "/i:GBK", "/o:UTF8", "in.txt", "whole.txt"}).exitCode, 0);
+  // nobody reads the program folder the first run prepared and writes the outputs.
+  namespace fs = std::filesystem;
+  fs::permissions(fs::path(box.WorkDir()).parent_path(), fs::perms::others_exec,
+                  fs::perm_options::add);
+  fs::permissions(box.WorkDir(), fs::perms::all, fs::perm_options::add);
+  for (const char* limit : {"1", "2", "3"}) {
+    SCOPED_TRACE(std::string("ulimit -u ") + limit);
+    const std::string command =
+        "cd '" + box.WorkDir() + "' && /usr/sbin/runuser -u nobody -- bash -c 'ulimit -u " + limit +
+        "; exec env ASAN_OPTIONS=detect_leaks=0 WENKIT_THREADS=8 " + box.Exe() +
+        " /q /i:GBK /o:UTF8 in.txt limited.txt' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(ReadFile(box / "limited.txt") == ReadFile(box / "whole.txt"))
+        << "the output differs";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 
 namespace wenkit {
 namespace {
@@ -63,9 +64,9 @@ std::string ReadToEnd(int fd) {
 }
 
 bool IsSameOpenFile(const std::string& path, int fd) {
-  struct stat named, open;
-  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+  struct stat open;
+  const auto named = FileStateOf(path);
+  return named && ::fstat(fd, &open) == 0 && named->Id == FileId{open.st_dev, open.st_ino};
 }
 
 DescriptorSink::DescriptorSink(int fd) : fd_(fd) { buffer_.reserve(kPieceSize); }

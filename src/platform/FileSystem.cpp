@@ -144,6 +144,23 @@ void SyncFolder(const std::string& dir) {
   if (fd.Get() >= 0 && ::fsync(fd.Get()) != 0 && errno == EIO) throw WriteError();
 }
 
+// Gives the open file fd the name path; false with errno set when it cannot.
+bool LinkOpenFile(int fd, const std::string& path) {
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The process's file-creation mask, read once: reading it means setting it,
+// which threads writing files at the same time must not see.
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
+  return mask;
+}
+
 constexpr size_t kWriteBufferSize = 64 * 1024;
 
 // Work on the files that outputs replace, done on a thread of its own so
@@ -608,12 +625,11 @@ void ReplacingFile::WriteBuffer() {
   buffer_.clear();
 }
 
-void ReplacingFile::Commit() {
+void ReplacingFile::Finish() {
+  if (finished_) return;
   WriteBuffer();
   if (!replacing_) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, mode_ & ~mask);
+    ::fchmod(fd_, mode_ & ~ProcessUmask());
   } else {
     // The replacement belongs to whoever owned the old file where we may say
     // so; otherwise it stays ours, as any newly written file would be.
@@ -623,14 +639,37 @@ void ReplacingFile::Commit() {
   // After a crash the rename may be on disk while the data are not: the old
   // file would be gone and the new one empty.
   if (durable_ && ::fsync(fd_) != 0) throw WriteError();
-  if (tempName_.empty()) NameTemporaryFile(DirName(target_));
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) throw WriteError();
+  // Only a rename can replace a file; a new one needs no name of its own.
+  if (replacing_ && tempName_.empty()) NameTemporaryFile(DirName(target_));
+  finished_ = true;
+}
+
+void ReplacingFile::Commit() {
+  Finish();
+  if (tempName_.empty()) {
+    CheckUnchanged();
+    if (LinkOpenFile(fd_, target_)) {
+      const int fd = std::exchange(fd_, -1);
+      if (::close(fd) != 0) {
+        ::unlink(target_.c_str());
+        throw WriteError();
+      }
+      FinishCommit();
+      return;
+    }
+    // Something took the name meanwhile: it is replaced, as it would have been.
+    if (errno != EEXIST) throw FCreateError(path_);
+    NameTemporaryFile(DirName(target_));
+  }
+  if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) throw WriteError();
   CheckUnchanged();
   if (::rename(tempName_.c_str(), target_.c_str()) != 0) throw FCreateError(path_);
   tempName_.clear();
   ForgetTemporary(std::exchange(tempSlot_, -1));
+  FinishCommit();
+}
+
+void ReplacingFile::FinishCommit() {
   if (oldFd_ >= 0) ReleaseReplacedFile(std::exchange(oldFd_, -1));
   if (durable_ && folders_ != nullptr) {
     folders_->Add(DirName(target_));
@@ -654,13 +693,11 @@ void ReplacingFile::CheckUnchanged() const {
 void ReplacingFile::NameTemporaryFile(const std::string& dir) {
   static std::atomic<unsigned> counter{0};
   const std::string prefix = dir + "/.wenkit-" + std::to_string(::getpid()) + "-";
-  const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
   const bool unnamed = fd_ >= 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = prefix + std::to_string(counter++);
     if (unnamed) {
-      if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) !=
-          0) {
+      if (!LinkOpenFile(fd_, candidate)) {
         if (errno == EEXIST) continue;
         break;
       }

@@ -183,14 +183,24 @@ class ReplacingFile final : public ByteSink {
   // in this state: the input of an in-place conversion that changed meanwhile
   // is left as it is.
   void RequireUnchanged(const FileState& state) { unchanged_ = state; }
-  // Puts the finished file in place of the target.
+  // Everything of Commit that can be done ahead of it, with no change the
+  // target can show: the bytes written, the permissions set, and, when a file
+  // is to be replaced, the data flushed and the temporary file named. No
+  // Append after it.
+  void Finish();
+  // Puts the finished file in place of the target (finishing it first). A
+  // new file is linked in under the target's name at once; one that
+  // replaces another is renamed over it.
   void Commit();
+  // The file really replaced: path, or where its links lead (see WriteTarget).
+  const std::string& Target() const { return target_; }
 
  private:
   void WriteBuffer();
   void NameTemporaryFile(const std::string& dir);
   void HoldReplacedFile(const struct stat& old);
   void CheckUnchanged() const;
+  void FinishCommit();
 
   std::string path_;      // as given, for the messages
   std::string target_;    // the file really replaced
@@ -200,6 +210,7 @@ class ReplacingFile final : public ByteSink {
   int oldFd_ = -1;  // the file being replaced, when it could be opened
   bool replacing_ = false;
   bool durable_ = false;  // flush before the rename, and the folder after it
+  bool finished_ = false;
   FolderSyncs* folders_ = nullptr;
   std::optional<FileState> unchanged_;
   mode_t mode_ = 0666;

@@ -186,11 +186,12 @@ TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
   REQUIRE_STRACE();
   const std::string work = box_.WorkDir();
   // Each flush and rename of a run: "f" a file flushed, "d" the folder,
-  // "R:name" a rename onto name.
+  // "R:name" a rename onto name, "L:name" a finished file linked in as name
+  // (a temporary name aside).
   auto events = [&](const std::vector<std::string>& args) {
     const std::string log = box_.ProgramDir() + "trace.log";
-    RunResult r =
-        Traced({"-y", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"}, args);
+    RunResult r = Traced(
+        {"-y", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,linkat"}, args);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::ifstream in(log);
     std::string line, seen;
@@ -198,18 +199,20 @@ TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
       if (line.find(" = 0") == std::string::npos) continue;
       if (line.rfind("fsync(", 0) == 0 || line.rfind("fdatasync(", 0) == 0) {
         seen += line.find("<" + work + ">") != std::string::npos ? "d " : "f ";
-      } else if (line.find("rename") == 0) {
+      } else if (line.find("rename") == 0 || line.find("linkat") == 0) {
         const size_t end = line.rfind('"');
         const size_t begin = line.rfind('/', end);
-        seen += "R:" + line.substr(begin + 1, end - begin - 1) + " ";
+        const std::string name = line.substr(begin + 1, end - begin - 1);
+        if (name.rfind(".wenkit-", 0) == 0) continue;
+        seen += (line[0] == 'r' ? "R:" : "L:") + name + " ";
       }
     }
     return seen;
   };
   WriteFile(box_ / "a.txt", kGbkText);
-  EXPECT_EQ(events({"/i:GBK", "/o:UTF8", "a.txt", "new.txt"}), "R:new.txt ");
+  EXPECT_EQ(events({"/i:GBK", "/o:UTF8", "a.txt", "new.txt"}), "L:new.txt ");
   EXPECT_EQ(events({"/i:GBK", "/o:UTF8", "a.txt", "new.txt"}), "f R:new.txt d ");
-  EXPECT_EQ(events({"/b", "/i:GBK", "/o:UTF8", "a.txt"}), "f R:a.bak d f R:a.txt d ");
+  EXPECT_EQ(events({"/b", "/i:GBK", "/o:UTF8", "a.txt"}), "f L:a.bak d f R:a.txt d ");
   // A batch syncs the folder of the files it replaced once, at its end; a
   // backup's folder at once, before its original is replaced.
   WriteFile(box_ / "b.txt", kGbkText);

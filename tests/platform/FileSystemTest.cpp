@@ -380,6 +380,35 @@ TEST(FileSystem, ReplacingFileRequiringAnUnchangedTargetKeepsAChangedOne) {
   EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"in.txt"});
 }
 
+// A file finished ahead of its commit shows nowhere under the target's name;
+// a new file whose name something takes meanwhile replaces that, as a
+// replacing file would have.
+TEST(FileSystem, ReplacingFileFinishedAheadChangesNothingUntilCommit) {
+  TempDir dir;
+  const std::string fresh = dir / "new.txt";
+  const std::string old = dir / "old.txt";
+  WriteFile(old, "old");
+  ReplacingFile first(fresh);
+  first.Append("first");
+  first.Finish();
+  ReplacingFile second(old);
+  second.Append("second");
+  second.Finish();
+  ReplacingFile taken(dir / "taken.txt");
+  taken.Append("ours");
+  taken.Finish();
+  WriteFile(dir / "taken.txt", "theirs");
+  EXPECT_FALSE(FileExists(fresh));
+  EXPECT_EQ(ReadFile(old), "old");
+  first.Commit();
+  second.Commit();
+  taken.Commit();
+  EXPECT_EQ(ReadFile(fresh), "first");
+  EXPECT_EQ(ReadFile(old), "second");
+  EXPECT_EQ(ReadFile(dir / "taken.txt"), "ours");
+  EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"new.txt", "old.txt", "taken.txt"}));
+}
+
 TEST(FileSystem, WriteFileReplacingReportsAMissingDirectory) {
   TempDir dir;
   try {

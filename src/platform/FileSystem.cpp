@@ -89,36 +89,36 @@ bool MayFollowLink(const std::string& linkPath, const struct stat& link) {
 
 // Names of temporary files the process has in the file system, kept where a
 // signal handler can read them: fixed slots, claimed and released atomically.
-struct TemporarySlot {
-  enum State { kFree, kClaimed, kNamed };
-  std::atomic<int> state{kFree};
-  char name[PATH_MAX];
-};
-TemporarySlot temporarySlots[64];
+// All zero from the start, with no code run to set them up; the states lie
+// together, apart from the names, so that a scan touches one cache line and a
+// name's page only when it is used.
+enum TemporaryState : int { kFree, kClaimed, kNamed };
+constexpr int kTemporarySlots = 64;
+constinit std::atomic<int> temporaryStates[kTemporarySlots] = {};
+char temporaryNames[kTemporarySlots][PATH_MAX];
 
 // The slot holding name, or -1 when none is free (the file is then removed
 // on every path but a signal).
 int RememberTemporary(const std::string& name) {
   if (name.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < static_cast<int>(std::size(temporarySlots)); ++i) {
-    TemporarySlot& slot = temporarySlots[i];
-    int expected = TemporarySlot::kFree;
-    if (!slot.state.compare_exchange_strong(expected, TemporarySlot::kClaimed)) continue;
-    std::memcpy(slot.name, name.c_str(), name.size() + 1);
-    slot.state.store(TemporarySlot::kNamed);
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    int expected = kFree;
+    if (!temporaryStates[i].compare_exchange_strong(expected, kClaimed)) continue;
+    std::memcpy(temporaryNames[i], name.c_str(), name.size() + 1);
+    temporaryStates[i].store(kNamed);
     return i;
   }
   return -1;
 }
 
 void ForgetTemporary(int slot) {
-  if (slot >= 0) temporarySlots[slot].state.store(TemporarySlot::kFree);
+  if (slot >= 0) temporaryStates[slot].store(kFree);
 }
 
 // Async-signal-safe.
 void RemoveTemporaries() {
-  for (TemporarySlot& slot : temporarySlots) {
-    if (slot.state.load() == TemporarySlot::kNamed) ::unlink(slot.name);
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (temporaryStates[i].load() == kNamed) ::unlink(temporaryNames[i]);
   }
 }
 

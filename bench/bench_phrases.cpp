@@ -58,7 +58,7 @@ class DataDirWithData {
 
 // About 64 MiB of Big5 text: the frequent characters of the detection table,
 // one phrase of the set about every 30 characters, and line breaks.
-std::string MakeBig5Text(const std::vector<std::string>& phrases) {
+std::string MakeBig5Text(const EntryList& phrases) {
   const std::string_view frequent = ResourceBytes("TESTTBL1");
   std::mt19937 rng(42);
   std::string text;
@@ -83,7 +83,7 @@ std::string MakeBig5Text(const std::vector<std::string>& phrases) {
 
 // The text is made once the set is loaded, so that it can draw on the set.
 void FixPhrasesOver(benchmark::State& state,
-                    const std::function<std::string(const std::vector<std::string>&)>& makeText) {
+                    const std::function<std::string(const EntryList&)>& makeText) {
   DataDirWithData dir;
   const PhraseLists lists = LoadPhraseTables(PhraseSet::Big5, dir.Path());
   const PhraseLookup lookup(PhraseSet::Big5, lists);

@@ -16,8 +16,9 @@ std::span<std::atomic<uint32_t>, UnitMemo::kSize> UnitMemo::Entries() const {
   return std::span<std::atomic<uint32_t>, kSize>(table, kSize);
 }
 
-ConvertTables::ConvertTables(const CodeTables& codes, const PhraseLists& big5,
-                             const PhraseLists& gbk)
-    : codes_(codes), big5_(PhraseSet::Big5, big5), gbk_(PhraseSet::Gbk, gbk) {}
+ConvertTables::ConvertTables(const CodeTables& codes, PhraseLists big5, PhraseLists gbk)
+    : codes_(codes),
+      big5_(PhraseSet::Big5, std::move(big5)),
+      gbk_(PhraseSet::Gbk, std::move(gbk)) {}
 
 }  // namespace wenkit

@@ -7,7 +7,7 @@
 
 #include "encoding/constant.h"
 #include "tables/CodeTables.h"
-#include "tables/PhraseLookup.h"
+#include "tables/PhraseFix.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
@@ -31,11 +31,11 @@ class UnitMemo {
 class ConvertTables {
  public:
   // A set that was not loaded is given empty: its pass then changes nothing.
-  ConvertTables(const CodeTables& codes, const PhraseLists& big5, const PhraseLists& gbk);
+  ConvertTables(const CodeTables& codes, PhraseLists big5, PhraseLists gbk);
 
   const CodeTables& Codes() const { return codes_; }
   // The set the phrase pass uses after the table conversion of direction.
-  const PhraseLookup& PhrasesAfter(TableDirection direction) const {
+  const PhrasePass& PhrasesAfter(TableDirection direction) const {
     return direction == GbkToBig5 ? big5_ : gbk_;
   }
   // What the typeface step of face (Traditional or Simplified) works out for
@@ -49,8 +49,8 @@ class ConvertTables {
 
  private:
   CodeTables codes_;
-  PhraseLookup big5_;
-  PhraseLookup gbk_;
+  PhrasePass big5_;
+  PhrasePass gbk_;
   UnitMemo typefaceMemos_[2][2];
 };
 

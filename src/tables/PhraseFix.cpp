@@ -1,9 +1,11 @@
 #include "tables/PhraseFix.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "platform/MemoryAdvice.h"
+#include "tables/CodeTables.h"
 
 namespace wenkit {
 
@@ -163,6 +165,73 @@ void FixPhrases(MemoryStream& stream, const PhraseLookup& lookup) {
   if (copied == 0) return;
   output.append(input, copied, size - copied);
   stream.Assign(std::move(output));
+}
+
+void FixPhrasesPlain(MemoryStream& stream, PhraseSet set, const PhraseLists& lists) {
+  const std::string_view text = stream.View();
+  const size_t size = text.size();
+  const size_t count = std::min(lists.PhraseList.size(), lists.ReplacementList.size());
+  std::string output;
+  size_t copied = 0;  // the text before this is in output
+  size_t p = 0;
+  while (p < size) {
+    const auto b0 = static_cast<unsigned char>(text[p]);
+    int slot = -1;
+    size_t length = 1;
+    if (b0 < 0x81) {
+      slot = KeySlot(set, b0);
+    } else if (p + 1 == size) {
+      break;  // a lone lead byte at the end stays as it is
+    } else {
+      length = 2;
+      const uint32_t code = b0 << 8 | static_cast<unsigned char>(text[p + 1]);
+      if (set == PhraseSet::Big5 ? IsBig5Code(code) : IsGbCode(code, 1)) slot = KeySlot(set, code);
+    }
+    const KeyRange range = lists.Range(slot);
+    if (range.First >= 0 && range.Last >= range.First) {
+      const size_t last = std::min(static_cast<size_t>(range.Last) + 1, count);
+      for (size_t k = static_cast<size_t>(range.First); k < last; ++k) {
+        const std::string_view phrase = lists.PhraseList[k];
+        // An empty phrase would match everywhere without moving on.
+        if (phrase.empty() || !text.substr(p).starts_with(phrase)) continue;
+        if (copied == 0) output.reserve(size);
+        output.append(text, copied, p - copied).append(lists.ReplacementList[k]);
+        copied = p + phrase.size();
+        length = phrase.size();
+        break;
+      }
+    }
+    p += length;
+  }
+  if (copied == 0) return;
+  output.append(text, copied);
+  stream.Assign(std::move(output));
+}
+
+PhrasePass::PhrasePass(PhrasePass&& other) noexcept
+    : set_(other.set_), lists_(std::move(other.lists_)), lookup_(other.lookup_.exchange(nullptr)) {}
+
+const PhraseLookup& PhrasePass::Lookup() const {
+  const PhraseLookup* lookup = lookup_.load(std::memory_order_acquire);
+  if (lookup == nullptr) {
+    // Two threads may both build one; the first to store it wins.
+    auto* built = new PhraseLookup(set_, lists_);
+    if (lookup_.compare_exchange_strong(lookup, built, std::memory_order_acq_rel)) {
+      lookup = built;
+    } else {
+      delete built;
+    }
+  }
+  return *lookup;
+}
+
+void FixPhrases(MemoryStream& stream, const PhrasePass& pass) {
+  if (pass.Lists().PhraseList.empty()) return;  // a set not loaded changes nothing
+  if (stream.Size() < PhrasePass::kLookupWorthBytes) {
+    FixPhrasesPlain(stream, pass.Set(), pass.Lists());
+  } else {
+    FixPhrases(stream, pass.Lookup());
+  }
 }
 
 }  // namespace wenkit

@@ -12,8 +12,8 @@ void PhraseLookup::AddToFilter(uint32_t prefix) {
 }
 
 PhraseLookup::PhraseLookup(PhraseSet set, const PhraseLists& lists) : set_(set) {
-  const std::vector<std::string>& phrases = lists.PhraseList;
-  const std::vector<std::string>& replacements = lists.ReplacementList;
+  const EntryList& phrases = lists.PhraseList;
+  const EntryList& replacements = lists.ReplacementList;
   const std::vector<KeyRange>& table = lists.KeyTable;
   const size_t count = std::min(phrases.size(), replacements.size());
 
@@ -30,7 +30,7 @@ PhraseLookup::PhraseLookup(PhraseSet set, const PhraseLists& lists) : set_(set) 
     if (range.First < 0 || range.Last < range.First) continue;
     const size_t last = std::min(static_cast<size_t>(range.Last) + 1, count);
     for (size_t i = static_cast<size_t>(range.First); i < last; ++i) {
-      const std::string& phrase = phrases[i];
+      const std::string_view phrase = phrases[i];
       // An empty phrase would match everywhere without moving on; one whose
       // first character leads elsewhere cannot match here.
       if (phrase.empty()) continue;
@@ -72,8 +72,8 @@ PhraseLookup::PhraseLookup(PhraseSet set, const PhraseLists& lists) : set_(set) 
   cells_.assign(cells, Cell{});
 
   auto addEntry = [&](const Item& item, bool lastOfGroup) {
-    const std::string& phrase = phrases[item.Index];
-    const std::string& replacement = replacements[item.Index];
+    const std::string_view phrase = phrases[item.Index];
+    const std::string_view replacement = replacements[item.Index];
     const bool kept = replacement == phrase;
     entries_.push_back(Entry{item.Index, lastOfGroup, static_cast<uint32_t>(bytes_.size()),
                              static_cast<uint32_t>(phrase.size()),
@@ -104,7 +104,7 @@ PhraseLookup::PhraseLookup(PhraseSet set, const PhraseLists& lists) : set_(set) 
     // entries: its cell says it all, and its later entries could never win.
     // Where the slot has short entries the order against them needs the
     // entry's index.
-    const std::string& phrase = phrases[item.Index];
+    const std::string_view phrase = phrases[item.Index];
     const bool keptFour = phrase.size() == 4 && replacements[item.Index] == phrase &&
                           (shortRuns_.empty() || shortRuns_.back().Slot != item.Slot);
     uint32_t ref = kKeptFour;

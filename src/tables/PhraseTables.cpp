@@ -44,26 +44,10 @@ void RefuseNul(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) throw std::runtime_error("NUL byte");
 }
 
-void LoadList(const std::string& path, std::vector<std::string>& list) {
-  const std::string text = ReadWholeFile(path);
+EntryList LoadList(const std::string& path) {
+  std::string text = ReadWholeFile(path);
   RefuseNul(text);
-  // Every entry ends with a line break, so counting them sizes the list.
-  list.clear();
-  list.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  ForEachLine(text, [&list](std::string_view line) { list.emplace_back(line); });
-}
-
-// Every entry followed by CR LF, an empty entry as an empty line.
-void SaveList(const std::string& path, const std::vector<std::string>& list) {
-  size_t total = 0;
-  for (const std::string& entry : list) total += entry.size() + 2;
-  std::string text;
-  text.reserve(total);
-  for (const std::string& entry : list) {
-    text += entry;
-    text += "\r\n";
-  }
-  WriteFileReplacing(path, text);
+  return EntryList::FromText(std::move(text));
 }
 
 // An index file about to be written: one that is no regular file (a FIFO, a
@@ -77,13 +61,12 @@ void MakeWayForIndexFile(const std::string& path) {
 // Fills the key table from the phrase list: each maximal run of entries with
 // the same slot becomes that slot's range. A run is committed only when the
 // next one begins, so a failure leaves the run in progress empty.
-void FillKeyTable(PhraseSet set, const std::vector<std::string>& phrases,
-                  std::vector<KeyRange>& table) {
+void FillKeyTable(PhraseSet set, const EntryList& phrases, std::vector<KeyRange>& table) {
   int runSlot = -1;
   int32_t runFirst = 0;
   const int32_t count = static_cast<int32_t>(phrases.size());
   for (int32_t i = 0; i < count; ++i) {
-    const std::string& phrase = phrases[static_cast<size_t>(i)];
+    const std::string_view phrase = phrases[static_cast<size_t>(i)];
     if (phrase.empty()) throw std::runtime_error("empty phrase");
     const auto b0 = static_cast<unsigned char>(phrase[0]);
     uint32_t character = b0;
@@ -119,16 +102,13 @@ std::string KeyRecordsOf(std::span<const KeyRange> table) {
 // outside the program: it is refused (false), so that the caller rebuilds it.
 bool LoadFromIndex(PhraseSet set, const std::string& dataDir, PhraseLists& lists) {
   const PhraseSetInfo& info = InfoOf(set);
-  std::vector<KeyRange>& table = lists.KeyTable;
-  std::vector<std::string>& phrases = lists.PhraseList;
-  std::vector<std::string>& replacements = lists.ReplacementList;
   try {
     const std::string keys = ReadWholeFile(dataDir + info.KeyFile);
-    LoadList(dataDir + info.PhraseFile, phrases);
-    LoadList(dataDir + info.ReplacementFile, replacements);
-    if (phrases.size() == replacements.size()) {
-      FillKeyTable(set, phrases, table);
-      if (KeyRecordsOf(table) == keys) return true;
+    lists.PhraseList = LoadList(dataDir + info.PhraseFile);
+    lists.ReplacementList = LoadList(dataDir + info.ReplacementFile);
+    if (lists.PhraseList.size() == lists.ReplacementList.size()) {
+      FillKeyTable(set, lists.PhraseList, lists.KeyTable);
+      if (KeyRecordsOf(lists.KeyTable) == keys) return true;
     }
   } catch (const std::exception&) {
     // refused below
@@ -140,8 +120,8 @@ bool LoadFromIndex(PhraseSet set, const std::string& dataDir, PhraseLists& lists
 // Fills the two lists from the lines of a data file; false when it holds no
 // entry. A failure leaves the entries so far, and no slot.
 bool FillLists(std::string_view data, PhraseLists& lists) {
-  std::vector<std::string>& phrases = lists.PhraseList;
-  std::vector<std::string>& replacements = lists.ReplacementList;
+  EntryList& phrases = lists.PhraseList;
+  EntryList& replacements = lists.ReplacementList;
   RefuseNul(data);
   // The two header lines go.
   std::vector<std::string_view> lines;
@@ -155,8 +135,6 @@ bool FillLists(std::string_view data, PhraseLists& lists) {
 
   // From the greatest line down, so that a longer phrase comes before its
   // beginnings.
-  phrases.reserve(lines.size());
-  replacements.reserve(lines.size());
   PhraseLine entry;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     if (!ParsePhraseLine(*line, entry)) throw std::runtime_error("line without a field");
@@ -171,10 +149,6 @@ bool FillLists(std::string_view data, PhraseLists& lists) {
 void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn,
              PhraseLists& lists) {
   const PhraseSetInfo& info = InfoOf(set);
-  const std::vector<std::string>& phrases = lists.PhraseList;
-  const std::vector<std::string>& replacements = lists.ReplacementList;
-  const std::vector<KeyRange>& table = lists.KeyTable;
-
   // The stamp is taken before the read, so an edit made while the rebuild
   // runs makes the next run rebuild again.
   const std::string dataPath = dataDir + info.DataFile;
@@ -185,14 +159,14 @@ void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn,
   const std::string replacementPath = dataDir + info.ReplacementFile;
   MakeWayForIndexFile(phrasePath);
   MakeWayForIndexFile(replacementPath);
-  SaveList(phrasePath, phrases);
-  SaveList(replacementPath, replacements);
+  WriteFileReplacing(phrasePath, lists.PhraseList.Text());
+  WriteFileReplacing(replacementPath, lists.ReplacementList.Text());
   FileSetReadOnly(phrasePath);
   FileSetReadOnly(replacementPath);
 
-  FillKeyTable(set, phrases, lists.KeyTable);
+  FillKeyTable(set, lists.PhraseList, lists.KeyTable);
 
-  const std::string records = KeyRecordsOf(table);
+  const std::string records = KeyRecordsOf(lists.KeyTable);
   const std::string keyPath = dataDir + info.KeyFile;
   MakeWayForIndexFile(keyPath);
   WriteFileReplacing(keyPath, records);
@@ -202,6 +176,47 @@ void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn,
 }
 
 }  // namespace
+
+EntryList::EntryList(std::initializer_list<std::string_view> entries) {
+  for (std::string_view entry : entries) push_back(entry);
+}
+
+EntryList EntryList::FromText(std::string text) {
+  if (text.size() >= UINT32_MAX) throw std::length_error("list file too large");
+  EntryList list;
+  const char* data = text.data();
+  const auto size = static_cast<uint32_t>(text.size());
+  list.starts_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
+  list.starts_.push_back(0);
+  for (uint32_t i = 0; i < size; ++i) {
+    const char c = data[i];
+    if (c != '\r' && c != '\n') continue;
+    if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
+    list.starts_.push_back(i + 1);
+  }
+  // The last entry may lack its break.
+  if (list.starts_.back() != size) list.starts_.push_back(size);
+  if (list.starts_.size() == 1) list.starts_.clear();
+  list.text_ = std::move(text);
+  return list;
+}
+
+std::string_view EntryList::operator[](size_t k) const {
+  const char* data = text_.data();
+  uint32_t end = starts_[k + 1];
+  // A line ends in CR LF, LF or CR, or at the end of the text; its entry
+  // holds no break (the data's lines are split at every one).
+  if (end > starts_[k] && data[end - 1] == '\n') --end;
+  if (end > starts_[k] && data[end - 1] == '\r') --end;
+  return std::string_view(data + starts_[k], end - starts_[k]);
+}
+
+void EntryList::push_back(std::string_view entry) {
+  if (starts_.empty()) starts_.push_back(0);
+  text_.append(entry).append("\r\n");
+  if (text_.size() >= UINT32_MAX) throw std::length_error("list too large");
+  starts_.push_back(static_cast<uint32_t>(text_.size()));
+}
 
 const PhraseSetInfo& InfoOf(PhraseSet set) { return set == PhraseSet::Big5 ? kBig5Info : kGbkInfo; }
 

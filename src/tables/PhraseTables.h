@@ -2,6 +2,7 @@
 // The phrase sets: data files "b5fix.dat" / "gbfix.dat" in a data folder,
 // cached in index files there, their age stamps in its "Wenkit.ini".
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,15 +19,43 @@ struct KeyRange {
 inline constexpr int kBig5Slots = 22848;
 inline constexpr int kGbkSlots = 32320;
 
+// A list of byte strings kept as one text, every entry followed by CR LF as
+// the list files hold them: a list read from its file keeps that file's bytes
+// as they are, with no string per entry, and a list built in memory is the
+// text its file is written from.
+class EntryList {
+ public:
+  EntryList() = default;
+  EntryList(std::initializer_list<std::string_view> entries);
+  // The lines of a list file (ending in CR LF, LF or CR; a break at the very
+  // end adds no empty line).
+  static EntryList FromText(std::string text);
+
+  size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  bool empty() const { return size() == 0; }
+  std::string_view operator[](size_t k) const;
+  void push_back(std::string_view entry);
+  // Every entry followed by CR LF, an empty entry as an empty line.
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::vector<uint32_t> starts_;  // where each entry's line begins, then the text's end
+};
+
 // One set as loaded: the phrase list (greatest phrase first), the replacement
 // of each phrase, and each slot's range of entries in the phrase list.
 struct PhraseLists {
-  std::vector<std::string> PhraseList;
-  std::vector<std::string> ReplacementList;
+  EntryList PhraseList;
+  EntryList ReplacementList;
   std::vector<KeyRange> KeyTable;  // kBig5Slots or kGbkSlots slots, or none when empty
 
   // A set with no entry and every slot empty.
   static PhraseLists Empty(PhraseSet set);
+  // The slot's range; a slot outside the table is empty.
+  KeyRange Range(int slot) const {
+    return slot >= 0 && static_cast<size_t>(slot) < KeyTable.size() ? KeyTable[slot] : KeyRange{};
+  }
 };
 
 // Loads the set from its index files in dataDir (a folder name ending in "/")

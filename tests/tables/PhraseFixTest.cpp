@@ -16,56 +16,27 @@ std::string Fix(const std::string& text, const PhraseLookup& lookup) {
   return stream.Bytes();
 }
 
+std::string PlainFix(const std::string& text, PhraseSet set, const PhraseLists& lists);
+
 class PhraseFixTest : public PhraseDirTest {
  protected:
-  // The pass with the set that the table conversion of direction calls for, as loaded.
+  // The pass with the set that the table conversion of direction calls for,
+  // as loaded: the lookup's pass, checked to give what the plain pass gives.
   std::string Fix(const std::string& text, TableDirection direction) const {
-    return wenkit::Fix(text, LookupOf(direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk));
+    const PhraseSet set = direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk;
+    const std::string fixed = wenkit::Fix(text, LookupOf(set));
+    EXPECT_EQ(fixed, PlainFix(text, set, Loaded(set))) << testing::PrintToString(text);
+    return fixed;
   }
 };
 
-// The pass as plainly stated, over the lists and the key table themselves.
-std::string ReferenceFix(const std::string& text, PhraseSet set, const PhraseLists& lists) {
-  const auto& phrases = lists.PhraseList;
-  const auto& replacements = lists.ReplacementList;
-  const auto& table = lists.KeyTable;
-  std::string out;
-  size_t p = 0;
-  while (p < text.size()) {
-    const auto b0 = static_cast<unsigned char>(text[p]);
-    int slot = -1;
-    size_t length = 1;
-    if (b0 < 0x81) {
-      slot = KeySlot(set, b0);
-    } else if (p + 1 == text.size()) {
-      out += text[p];
-      break;
-    } else {
-      length = 2;
-      const auto b1 = static_cast<unsigned char>(text[p + 1]);
-      const uint32_t code = b0 * 256u + b1;
-      const bool passes = set == PhraseSet::Big5 ? (code >= 0xA140 && code <= 0xF9FE && b1 >= 0x40)
-                                                 : (code >= 0x8140 && code <= 0xFEFE && b1 >= 0x40);
-      if (passes) slot = KeySlot(set, code);
-    }
-    bool matched = false;
-    if (slot >= 0 && table[slot].First != -1 && table[slot].Last >= table[slot].First) {
-      for (int i = table[slot].First; i <= table[slot].Last; ++i) {
-        const std::string& phrase = phrases[i];
-        if (text.compare(p, phrase.size(), phrase) == 0 && p + phrase.size() <= text.size()) {
-          out += replacements[i];
-          p += phrase.size();
-          matched = true;
-          break;
-        }
-      }
-    }
-    if (!matched) {
-      out.append(text, p, length);
-      p += length;
-    }
-  }
-  return out;
+// The plain pass over the lists and the key table themselves, which the
+// lookup's pass must agree with.
+std::string PlainFix(const std::string& text, PhraseSet set, const PhraseLists& lists) {
+  MemoryStream stream;
+  stream.Assign(text);
+  FixPhrasesPlain(stream, set, lists);
+  return stream.Bytes();
 }
 
 TEST_F(PhraseFixTest, Big5SetCases) {
@@ -223,8 +194,7 @@ TEST_F(PhraseFixTest, AgreesWithThePlainScanOnRandomSets) {
     // Long texts too, so that characters straddle the scan's 64-byte blocks.
     for (int text = 0; text < 20; ++text) {
       const std::string input = makeString(0, text < 10 ? 40 : 400);
-      ASSERT_EQ(Fix(input, GbkToBig5),
-                ReferenceFix(input, PhraseSet::Big5, Loaded(PhraseSet::Big5)))
+      ASSERT_EQ(Fix(input, GbkToBig5), PlainFix(input, PhraseSet::Big5, Loaded(PhraseSet::Big5)))
           << "data:\n"
           << data << "text: " << testing::PrintToString(input);
     }
@@ -247,11 +217,11 @@ TEST_F(PhraseFixTest, ShippedSetsAgreeWithThePlainScan) {
     std::string text;
     while (text.size() < (size_t{4} << 20)) {
       const size_t k = rng() % phrases.size();
-      const std::string& word = rng() % 2 ? phrases[k] : replacements[k];
+      const std::string_view word = rng() % 2 ? phrases[k] : replacements[k];
       // Now and then half a word, a line break or a one-byte character.
       switch (rng() % 16) {
         case 0:
-          text.append(word, 0, word.size() / 2);
+          text.append(word.substr(0, word.size() / 2));
           break;
         case 1:
           text += "\r\n";
@@ -265,7 +235,32 @@ TEST_F(PhraseFixTest, ShippedSetsAgreeWithThePlainScan) {
     }
     const std::string fixed = Fix(text, set == PhraseSet::Big5 ? GbkToBig5 : Big5ToGbk);
     ASSERT_NE(fixed, text);
-    EXPECT_TRUE(fixed == ReferenceFix(text, set, Loaded(set))) << name;
+    EXPECT_TRUE(fixed == PlainFix(text, set, Loaded(set))) << name;
+  }
+}
+
+TEST_F(PhraseFixTest, PassGivesTheSameBytesOnEitherSideOfTheLookupsWorth) {
+  // Short texts take the plain pass, longer ones the lookup, built at the
+  // first of them: the shipped set's words, cut to lengths around the bound.
+  WriteFile("b5fix.dat", test::ReadFile(WENKIT_SOURCE_DIR "/resources/b5fix.dat"));
+  ASSERT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
+  const PhraseLists& lists = Loaded(PhraseSet::Big5);
+  const PhrasePass pass(PhraseSet::Big5, lists);
+  const PhraseLookup lookup(PhraseSet::Big5, lists);
+  std::string words;
+  for (size_t k = 0; words.size() < 3 * PhrasePass::kLookupWorthBytes; k += 7) {
+    words.append(lists.PhraseList[k % lists.PhraseList.size()]).append("\xA4\x40");
+  }
+  const size_t bound = PhrasePass::kLookupWorthBytes;
+  for (const size_t size :
+       {size_t{0}, size_t{1}, size_t{100}, bound - 1, bound, bound + 1, 3 * bound}) {
+    const std::string text = words.substr(0, size);
+    MemoryStream stream;
+    stream.Assign(text);
+    FixPhrases(stream, pass);
+    const std::string fixed = wenkit::Fix(text, lookup);
+    EXPECT_TRUE(stream.View() == fixed) << size;
+    if (size > 100) EXPECT_NE(fixed, text) << size;
   }
 }
 

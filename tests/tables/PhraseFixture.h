@@ -9,12 +9,20 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "tables/PhraseLookup.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
+
+// A list's entries as strings, to compare and print.
+inline std::vector<std::string> EntriesOf(const EntryList& list) {
+  std::vector<std::string> entries;
+  for (size_t k = 0; k < list.size(); ++k) entries.emplace_back(list[k]);
+  return entries;
+}
 
 class PhraseDirTest : public ::testing::Test {
  public:

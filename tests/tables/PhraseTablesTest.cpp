@@ -83,9 +83,10 @@ TEST_F(PhraseIndexTest, BuildSortsLinesDescendingAndMarksSlotRuns) {
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
 
   // Longer phrases before their beginnings; of equal phrases the greater line first.
-  EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList,
+  EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).PhraseList),
             (Lists{"\xA4\x40\xA4\xA4", "\xA4\x40\xA4\xA4", "\xA4\x40", "B", "AB", "A"}));
-  EXPECT_EQ(Loaded(PhraseSet::Big5).ReplacementList, (Lists{"r3", "r1", "r2", "z", "x", "y"}));
+  EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).ReplacementList),
+            (Lists{"r3", "r1", "r2", "z", "x", "y"}));
   const int p = 0xA440 - 0xA140;
   EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)),
             (std::vector<std::tuple<int, int, int>>{
@@ -117,8 +118,9 @@ TEST_F(PhraseIndexTest, DataBytesGiveWhatTheRebuildGives) {
   EXPECT_FALSE(Exists("Wenkit.ini"));
   WriteDataFile(PhraseSet::Big5, kBig5Entries);
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-  EXPECT_EQ(fromData.PhraseList, Loaded(PhraseSet::Big5).PhraseList);
-  EXPECT_EQ(fromData.ReplacementList, Loaded(PhraseSet::Big5).ReplacementList);
+  EXPECT_EQ(EntriesOf(fromData.PhraseList), EntriesOf(Loaded(PhraseSet::Big5).PhraseList));
+  EXPECT_EQ(EntriesOf(fromData.ReplacementList),
+            EntriesOf(Loaded(PhraseSet::Big5).ReplacementList));
   EXPECT_EQ(UsedSlots(fromData), UsedSlots(Loaded(PhraseSet::Big5)));
   EXPECT_EQ(UsedSlots(fromData).size(), 3u);
   EXPECT_TRUE(PhraseListsFromData(PhraseSet::Gbk, "h\r\nh\r\n").PhraseList.empty());
@@ -129,7 +131,7 @@ TEST_F(PhraseIndexTest, DataBytesGiveWhatTheRebuildGives) {
 TEST_F(PhraseIndexTest, GbkSetUsesItsOwnFilesSlotsAndKey) {
   WriteDataFile(PhraseSet::Gbk, "12 \xCD\xB7\r\n\xCD\xB7\xB7\xA2 \xCD\xB7\xB7\xA2\xA3\xA1\r\n");
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Gbk), "");
-  EXPECT_EQ(Loaded(PhraseSet::Gbk).PhraseList, (Lists{"\xCD\xB7\xB7\xA2", "12"}));
+  EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Gbk).PhraseList), (Lists{"\xCD\xB7\xB7\xA2", "12"}));
   EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Gbk)),
             (std::vector<std::tuple<int, int, int>>{{0xCDB7 - 0x8140, 0, 0}, {'1' + 32191, 1, 1}}));
   EXPECT_EQ(ReadFile("gb_2.ndx"), "\xCD\xB7\xB7\xA2\xA3\xA1\r\n\xCD\xB7\r\n");
@@ -143,7 +145,8 @@ TEST_F(PhraseIndexTest, PhraseWithoutSlotStaysInTheListsButMarksNoSlot) {
   // slot. A lone A4 counts as A400, a slot that the pass never looks up.
   WriteDataFile(PhraseSet::Big5, "\x81\x40x a\r\n\xA4 b\r\nC c\r\n\x81 d\r\n");
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-  EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, (Lists{"\xA4", "\x81\x40x", "\x81", "C"}));
+  EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).PhraseList),
+            (Lists{"\xA4", "\x81\x40x", "\x81", "C"}));
   EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)),
             (std::vector<std::tuple<int, int, int>>{{0xA400 - 0xA140, 0, 0}, {'C' + 22719, 3, 3}}));
 }
@@ -152,7 +155,7 @@ TEST_F(PhraseIndexTest, SlotSplitByAQuotedLineKeepsItsLastRun) {
   // The sort sees the raw line, so the quoted lines fall below the bare one.
   WriteDataFile(PhraseSet::Big5, "AB 1\r\n\"B\" 2\r\n\"AD\" 3\r\n");
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-  EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, (Lists{"AB", "B", "AD"}));
+  EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).PhraseList), (Lists{"AB", "B", "AD"}));
   EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)),
             (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 2, 2}, {'B' + 22719, 1, 1}}));
 }
@@ -199,7 +202,7 @@ TEST_F(PhraseIndexTest, FailedRebuildsPrintOneLineAndLeaveWhatTheyFilled) {
     // A failure is not remembered: the next run tries, and fails, again.
     for (int run = 0; run < 2; ++run) {
       EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), expected);
-      EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, c.phrases);
+      EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).PhraseList), c.phrases);
       EXPECT_EQ(Loaded(PhraseSet::Big5).ReplacementList.size(), c.phrases.size());
       EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)), c.slots);
       EXPECT_EQ(Exists("b5_1.ndx"), c.listFiles);
@@ -252,8 +255,8 @@ TEST_F(PhraseIndexTest, IndexIsReusedWhileCurrentAndRebuiltOtherwise) {
     c.change(*this);
     EXPECT_EQ(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()), !c.rebuilt);
     EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-    EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, (Lists{"B", "A"}));
-    EXPECT_EQ(Loaded(PhraseSet::Big5).ReplacementList,
+    EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).PhraseList), (Lists{"B", "A"}));
+    EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).ReplacementList),
               c.rebuilt ? (Lists{"2", "1"}) : (Lists{"tampered", "tampered"}));
     EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)),
               (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 1, 1}, {'B' + 22719, 0, 0}}));
@@ -289,15 +292,15 @@ TEST_F(PhraseIndexTest, LoadingFromTheIndexGivesWhatTheBuildGave) {
                 "ab df\r\n"
                 "\xC0\x59\xB5\x6F \xC0\x59\xBE\x76\r\n");
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-  const Lists phrases = Loaded(PhraseSet::Big5).PhraseList;
-  const Lists replacements = Loaded(PhraseSet::Big5).ReplacementList;
+  const Lists phrases = EntriesOf(Loaded(PhraseSet::Big5).PhraseList);
+  const Lists replacements = EntriesOf(Loaded(PhraseSet::Big5).ReplacementList);
   const auto slots = UsedSlots(Loaded(PhraseSet::Big5));
   ASSERT_EQ(phrases.size(), 8u);
 
   ASSERT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()));
   EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
-  EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, phrases);
-  EXPECT_EQ(Loaded(PhraseSet::Big5).ReplacementList, replacements);
+  EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).PhraseList), phrases);
+  EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).ReplacementList), replacements);
   EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)), slots);
 }
 
@@ -350,8 +353,8 @@ TEST_F(PhraseIndexTest, DamagedIndexIsRebuiltRatherThanUsed) {
     EXPECT_EQ(LoadCapturingOutput(PhraseSet::Big5),
               directory ? "Error: Cannot open \"b5fix.dat\".\n" : "");
     if (directory) continue;
-    EXPECT_EQ(Loaded(PhraseSet::Big5).PhraseList, (Lists{"B", "A"}));
-    EXPECT_EQ(Loaded(PhraseSet::Big5).ReplacementList, (Lists{"2", "1"}));
+    EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).PhraseList), (Lists{"B", "A"}));
+    EXPECT_EQ(EntriesOf(Loaded(PhraseSet::Big5).ReplacementList), (Lists{"2", "1"}));
     EXPECT_EQ(UsedSlots(Loaded(PhraseSet::Big5)),
               (std::vector<std::tuple<int, int, int>>{{'A' + 22719, 1, 1}, {'B' + 22719, 0, 0}}));
     EXPECT_EQ(ReadFile("key1.ndx"), KeyRecord('A' + 22719, 1, 1) + KeyRecord('B' + 22719, 0, 0));

@@ -260,7 +260,9 @@ TEST_F(PhraseFixTest, PassGivesTheSameBytesOnEitherSideOfTheLookupsWorth) {
     FixPhrases(stream, pass);
     const std::string fixed = wenkit::Fix(text, lookup);
     EXPECT_TRUE(stream.View() == fixed) << size;
-    if (size > 100) EXPECT_NE(fixed, text) << size;
+    if (size > 100) {
+      EXPECT_NE(fixed, text) << size;
+    }
   }
 }
 

@@ -163,6 +163,12 @@ mode_t ProcessUmask() {
 
 constexpr size_t kWriteBufferSize = 64 * 1024;
 
+// A large output's disk space is reserved ahead of its writes, a step at a
+// time: a write into reserved blocks costs the kernel about a third less
+// than one that has to reserve them itself (ext4's delayed allocation).
+// Commit gives back what the file did not use.
+constexpr off_t kReserveStep = off_t{16} << 20;
+
 // Work on the files that outputs replace, done on a thread of its own so
 // that the run goes on meanwhile: dropping a large file's cached pages before
 // it is replaced, and letting it go after the rename (dropping what is left
@@ -613,7 +619,7 @@ void ReplacingFile::Append(std::string_view bytes) {
   // than the call it saves.
   if (bytes.size() >= kWriteBufferSize / 4) {
     WriteBuffer();
-    if (!WriteAll(fd_, bytes)) throw WriteError();
+    Write(bytes);
     return;
   }
   if (buffer_.size() + bytes.size() > kWriteBufferSize) WriteBuffer();
@@ -621,13 +627,40 @@ void ReplacingFile::Append(std::string_view bytes) {
 }
 
 void ReplacingFile::WriteBuffer() {
-  if (!WriteAll(fd_, std::string_view(buffer_.data(), buffer_.size()))) throw WriteError();
+  Write(std::string_view(buffer_.data(), buffer_.size()));
   buffer_.clear();
+}
+
+void ReplacingFile::Write(std::string_view bytes) {
+  const off_t end = written_ + static_cast<off_t>(bytes.size());
+  if (reserving_ && end > reserved_ && end >= static_cast<off_t>(kLargeFileSize)) {
+    ReserveBefore(end);
+  }
+  if (!WriteAll(fd_, bytes)) throw WriteError();
+  written_ = end;
+}
+
+void ReplacingFile::ReserveBefore(off_t end) {
+  // Where the file system cannot reserve (or the disk is nearly full), the
+  // writes go on unreserved and report a full disk themselves.
+  reserving_ = false;
+#ifdef FALLOC_FL_KEEP_SIZE
+  const off_t from = std::max(written_, reserved_);
+  const off_t to = end + kReserveStep;
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, to - from) == 0) {
+    reserved_ = to;
+    reserving_ = true;
+  }
+#else
+  (void)end;
+#endif
 }
 
 void ReplacingFile::Finish() {
   if (finished_) return;
   WriteBuffer();
+  // Cutting the file at its own length frees the blocks reserved past it.
+  if (reserved_ > written_ && ::ftruncate(fd_, written_) != 0) throw WriteError();
   if (!replacing_) {
     ::fchmod(fd_, mode_ & ~ProcessUmask());
   } else {

@@ -197,6 +197,8 @@ class ReplacingFile final : public ByteSink {
 
  private:
   void WriteBuffer();
+  void Write(std::string_view bytes);
+  void ReserveBefore(off_t end);
   void NameTemporaryFile(const std::string& dir);
   void HoldReplacedFile(const struct stat& old);
   void CheckUnchanged() const;
@@ -213,6 +215,9 @@ class ReplacingFile final : public ByteSink {
   bool finished_ = false;
   FolderSyncs* folders_ = nullptr;
   std::optional<FileState> unchanged_;
+  off_t written_ = 0;
+  off_t reserved_ = 0;     // disk space is held up to here
+  bool reserving_ = true;  // false once the file system would not
   mode_t mode_ = 0666;
   uid_t owner_ = 0;
   gid_t group_ = 0;

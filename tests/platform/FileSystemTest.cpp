@@ -448,6 +448,28 @@ TEST(FileSystem, ReplacingFileWritesPiecesInOrderAndOnlyOnCommit) {
   EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"out.txt"});
 }
 
+// A large output reserves its disk space ahead of the writes; the finished
+// file holds its bytes and no more space than they take.
+TEST(FileSystem, LargeReplacingFileKeepsNoSpacePastItsEnd) {
+  TempDir dir;
+  const std::string path = dir / "large.txt";
+  std::string expected;
+  {
+    ReplacingFile file(path);
+    for (int i = 0; expected.size() < (size_t{5} << 20) + 12345; ++i) {
+      const std::string piece(i % 3 == 0 ? 100 : 300000, static_cast<char>('a' + i % 26));
+      file.Append(piece);
+      expected += piece;
+    }
+    file.Commit();
+  }
+  EXPECT_TRUE(ReadFile(path) == expected);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), expected.size());
+  EXPECT_LE(static_cast<size_t>(st.st_blocks) * 512, expected.size() + (size_t{1} << 20));
+}
+
 // The old files are let go of as the run goes on (they are closed on a
 // thread of their own): a process allowed few descriptors replaces
 // thousands of files without running out.

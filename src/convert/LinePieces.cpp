@@ -1,11 +1,10 @@
 #include "convert/LinePieces.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -44,12 +43,18 @@ bool CanBeginPiece(std::string_view bytes, CodeKind code, size_t at) {
 }
 
 // The pieces' results, written in order by the calling thread while the
-// pool's threads convert the pieces after them.
+// pool's threads convert the pieces after them. Piece k's result goes to
+// slot k % slots; each slot tells on an atomic of its own which piece it
+// waits for and which it holds, so that a thread wakes only the one thread
+// that waits for that change: the writer for the piece it writes next, a
+// worker for the slot of the piece it has taken. No thread waits on a lock
+// the others hold, and the slots' buffers are reused from piece to piece.
 class PiecePool {
  public:
   PiecePool(std::string_view bytes, const std::vector<size_t>& starts, unsigned threads,
             const PieceConversion& convert)
-      : bytes_(bytes), starts_(starts), convert_(convert), results_(threads + 2) {
+      : bytes_(bytes), starts_(starts), convert_(convert), slots_(threads + 2) {
+    for (size_t i = 0; i < slots_.size(); ++i) slots_[i].freeFor.store(Turn(i));
     workers_.reserve(threads);
     try {
       for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
@@ -62,37 +67,47 @@ class PiecePool {
   bool Started() const { return !workers_.empty(); }
 
   ~PiecePool() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
+    // Workers waiting for a slot give up; those converting finish their piece.
+    for (Slot& slot : slots_) {
+      slot.freeFor.store(kStopped, std::memory_order_release);
+      slot.freeFor.notify_all();
     }
-    slotFree_.notify_all();
     for (std::thread& worker : workers_) worker.join();
   }
 
   void WriteAll(ByteSink& out) {
     for (size_t k = 0; k < starts_.size(); ++k) {
-      Result& result = results_[k % results_.size()];
-      {
-        std::unique_lock lock(mutex_);
-        resultReady_.wait(lock, [&] { return result.ready || failure_; });
-        if (failure_) std::rethrow_exception(failure_);
-      }
-      out.Append(result.bytes.Bytes());
-      {
-        std::lock_guard lock(mutex_);
-        result.ready = false;
-        ++written_;
-      }
-      slotFree_.notify_all();
+      Slot& slot = slots_[k % slots_.size()];
+      WaitUntil(slot.holds, Turn(k + 1));
+      if (slot.failure) std::rethrow_exception(slot.failure);
+      out.Append(slot.bytes.Bytes());
+      slot.freeFor.store(Turn(k + slots_.size()), std::memory_order_release);
+      slot.freeFor.notify_one();
     }
   }
 
  private:
-  struct Result {
+  // Piece numbers as the slots' atomics hold them: compared for equality
+  // only, so that they may wrap.
+  using Turn = uint32_t;
+  static constexpr Turn kStopped = ~Turn{0};
+
+  struct Slot {
+    std::atomic<Turn> freeFor{0};  // the piece that may take the slot next
+    std::atomic<Turn> holds{0};    // one more than the piece whose result it holds
     StringSink bytes;
-    bool ready = false;
+    std::exception_ptr failure;
   };
+
+  // Waits until the atomic holds turn, or the pool stops; false when it stopped.
+  static bool WaitUntil(const std::atomic<Turn>& value, Turn turn) {
+    for (Turn now = value.load(std::memory_order_acquire); now != turn;
+         now = value.load(std::memory_order_acquire)) {
+      if (now == kStopped) return false;
+      value.wait(now, std::memory_order_acquire);
+    }
+    return true;
+  }
 
   std::string_view Piece(size_t k) const {
     const size_t end = k + 1 < starts_.size() ? starts_[k + 1] : bytes_.size();
@@ -100,40 +115,25 @@ class PiecePool {
   }
 
   void Work() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      // Piece k's result takes the slot of piece k - slots, once written.
-      slotFree_.wait(lock, [&] {
-        return stop_ || taken_ == starts_.size() || taken_ < written_ + results_.size();
-      });
-      if (stop_ || taken_ == starts_.size()) return;
-      const size_t k = taken_++;
-      Result& result = results_[k % results_.size()];
-      lock.unlock();
-      std::exception_ptr failure;
+    for (size_t k = next_.fetch_add(1); k < starts_.size(); k = next_.fetch_add(1)) {
+      Slot& slot = slots_[k % slots_.size()];
+      if (!WaitUntil(slot.freeFor, Turn(k))) return;
+      slot.bytes.Bytes().clear();
       try {
-        result.bytes.Bytes().clear();
-        convert_(Piece(k), result.bytes);
+        convert_(Piece(k), slot.bytes);
       } catch (...) {
-        failure = std::current_exception();
+        slot.failure = std::current_exception();
       }
-      lock.lock();
-      result.ready = true;
-      if (failure && !failure_) failure_ = failure;
-      resultReady_.notify_all();
+      slot.holds.store(Turn(k + 1), std::memory_order_release);
+      slot.holds.notify_one();
     }
   }
 
   const std::string_view bytes_;
   const std::vector<size_t>& starts_;
   const PieceConversion& convert_;
-  std::vector<Result> results_;
-  std::mutex mutex_;
-  std::condition_variable slotFree_, resultReady_;
-  size_t taken_ = 0;
-  size_t written_ = 0;
-  bool stop_ = false;
-  std::exception_ptr failure_;
+  std::vector<Slot> slots_;
+  std::atomic<size_t> next_{0};       // the next piece a worker takes
   std::vector<std::thread> workers_;  // last: started once the rest is set up
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -275,6 +276,43 @@ TEST_F(LinePieces, LargeTypefaceConversionInPiecesGivesTheWholeResult) {
   }
 }
 
+// Each line of text (from its line feed on) zero to three times over, by
+// where it lies in the text: neighbouring pieces' results differ in size,
+// some are empty, and the whole does not depend on where the cuts fall.
+PieceConversion Uneven(std::string_view text) {
+  return [text](std::string_view piece, ByteSink& out) {
+    for (size_t at = 0; at < piece.size();) {
+      const size_t end = std::min(piece.find('\n', at + 1), piece.size());
+      const size_t offset = static_cast<size_t>(piece.data() + at - text.data());
+      for (size_t i = 0; i < offset / 200000 % 4; ++i) out.Append(piece.substr(at, end - at));
+      at = end;
+    }
+  };
+}
+
+// The pieces' results in the text's order, as one thread gives them.
+std::string Serially(std::string_view text, const PieceConversion& convert) {
+  StringSink sink;
+  ConvertLinePieces(text, GBK, 1, convert, sink);
+  return std::move(sink.Bytes());
+}
+
+// The threads' result buffers are reused from piece to piece: a short result
+// after a long one in the same buffer keeps nothing of the long one, and
+// the results still come out in the text's order.
+TEST_F(LinePieces, ResultsOfEverySizeComeOutInOrder) {
+  std::mt19937 rng(11);
+  const std::string text = AwkwardText(rng, GBK, 3 * kThreadedMinBytes);
+  const std::string expected = Serially(text, Uneven(text));
+  ASSERT_GT(expected.size(), text.size());
+  for (const unsigned threads : {2u, 3u, 16u}) {
+    StringSink sink;
+    ConvertLinePieces(text, GBK, threads, Uneven(text), sink);
+    EXPECT_EQ(FirstDifference(sink.Bytes(), expected), std::string_view::npos)
+        << threads << " threads";
+  }
+}
+
 // Appends some pieces, then fails as a full disk would.
 class FailingSink final : public ByteSink {
  public:
@@ -308,6 +346,28 @@ TEST_F(LinePieces, ConversionFailureReachesTheCaller) {
   };
   StringSink sink;
   EXPECT_THROW(ConvertLinePieces(text, GBK, 4, failing, sink), std::length_error);
+}
+
+// One piece in the middle fails: its error ends the run, and what was
+// written before it is the results of the pieces before it, in order.
+TEST_F(LinePieces, AFailingPieceInTheMiddleEndsTheRunAfterThePiecesBeforeIt) {
+  std::mt19937 rng(9);
+  const std::string text = AwkwardText(rng, GBK, 3 * kThreadedMinBytes);
+  const std::string expected = Serially(text, Uneven(text));
+  const char* const middle = text.data() + text.size() / 2;
+  const PieceConversion uneven = Uneven(text);
+  const PieceConversion failing = [middle, &uneven](std::string_view piece, ByteSink& out) {
+    if (piece.data() <= middle && middle < piece.data() + piece.size()) {
+      throw std::length_error("no room");
+    }
+    uneven(piece, out);
+  };
+  for (const unsigned threads : {2u, 16u}) {
+    StringSink sink;
+    EXPECT_THROW(ConvertLinePieces(text, GBK, threads, failing, sink), std::length_error);
+    EXPECT_GT(sink.Bytes().size(), text.size() / 4) << threads << " threads";
+    EXPECT_EQ(expected.compare(0, sink.Bytes().size(), sink.Bytes()), 0) << threads << " threads";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tables/PhraseTables.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <exception>
 #include <span>
 #include <stdexcept>
@@ -37,6 +39,13 @@ struct KeyRecord {
     }
   }
 };
+
+// Bit 7 of each byte of word that equals byte, and no other bit.
+uint64_t BytesEqual(uint64_t word, unsigned char byte) {
+  constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t t = word ^ (0x0101010101010101ull * byte);
+  return ~(((t & kLow) + kLow) | t | kLow);
+}
 
 // A NUL byte has no place in the phrase data or its index: rather than end
 // the set there, the file is taken as damaged.
@@ -188,11 +197,26 @@ EntryList EntryList::FromText(std::string text) {
   const auto size = static_cast<uint32_t>(text.size());
   list.starts_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
   list.starts_.push_back(0);
-  for (uint32_t i = 0; i < size; ++i) {
-    const char c = data[i];
-    if (c != '\r' && c != '\n') continue;
-    if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
-    list.starts_.push_back(i + 1);
+  // A break at i ends a line; the LF of a CR LF was taken with its CR.
+  auto lineBreakAt = [&](uint32_t i) {
+    if (i < list.starts_.back()) return;
+    const bool crLf = data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
+    list.starts_.push_back(i + (crLf ? 2 : 1));
+  };
+  uint32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: the lines are short, the breaks found at once.
+    for (; size - i >= 8; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      for (uint64_t breaks = BytesEqual(word, '\n') | BytesEqual(word, '\r'); breaks != 0;
+           breaks &= breaks - 1) {
+        lineBreakAt(i + static_cast<uint32_t>(std::countr_zero(breaks)) / 8);
+      }
+    }
+  }
+  for (; i < size; ++i) {
+    if (data[i] == '\r' || data[i] == '\n') lineBreakAt(i);
   }
   // The last entry may lack its break.
   if (list.starts_.back() != size) list.starts_.push_back(size);

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <random>
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "tables/PhraseDataFile.h"
 #include "tables/PhraseFixture.h"
 #include "tables/PhraseTables.h"
 
@@ -76,6 +78,23 @@ TEST(PhraseTables, KeySlotOfEachSet) {
   for (const Case& c : cases) {
     EXPECT_EQ(KeySlot(c.set, c.character), c.slot) << std::hex << c.character;
   }
+}
+
+TEST(PhraseTables, ListFileTextSplitsAtEveryBreakAsTheDataFileDoes) {
+  // CR LF, LF and CR in every mix, at every place of the eight-byte words
+  // the split reads, with and without a break at the end.
+  std::mt19937 rng(1252);
+  const char pieces[] = {'a', '\xA4', '\r', '\n'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(rng() % 40); n > 0; --n) text += pieces[rng() % 4];
+    std::vector<std::string> lines;
+    ForEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(EntriesOf(EntryList::FromText(text)), lines) << testing::PrintToString(text);
+  }
+  const EntryList built{"ab", "", "\xA4\x40"};
+  EXPECT_EQ(built.Text(), "ab\r\n\r\n\xA4\x40\r\n");
+  EXPECT_EQ(EntriesOf(EntryList::FromText(built.Text())), (Lists{"ab", "", "\xA4\x40"}));
 }
 
 TEST_F(PhraseIndexTest, BuildSortsLinesDescendingAndMarksSlotRuns) {

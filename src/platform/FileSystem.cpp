@@ -502,6 +502,15 @@ FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
   return *this;
 }
 
+FileMapping MapWholeFile(const std::string& path) {
+  const FileDescriptor fd(OpenForReading(path));
+  const size_t size = RegularFileSize(path, fd);
+  if (size == 0) return FileMapping();
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
+  if (p == MAP_FAILED) throw ReadError();
+  return FileMapping(p, size);
+}
+
 void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping) {
   const FileDescriptor fd(OpenForReading(path));
   // A shared, non-blocking lock: an input another program holds exclusively

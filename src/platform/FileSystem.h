@@ -109,11 +109,17 @@ class FileMapping {
 
  private:
   friend void LoadWholeFile(const std::string&, std::string&, FileMapping&);
+  friend FileMapping MapWholeFile(const std::string&);
   FileMapping(void* data, size_t size) : data_(data), size_(size) {}
 
   void* data_ = nullptr;
   size_t size_ = 0;
 };
+
+// The whole of one of the program's own files, as ReadWholeFile reads it
+// (errors), mapped read-only instead of copied: its pages are those of the
+// page cache, none of them fresh. An empty file gives an empty mapping.
+FileMapping MapWholeFile(const std::string& path);
 
 // The whole of an input file, as ReadWholeFile reads it (errors), with two
 // differences: it is read under a shared, non-blocking advisory lock, so that

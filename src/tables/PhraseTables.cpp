@@ -54,9 +54,9 @@ void RefuseNul(std::string_view text) {
 }
 
 EntryList LoadList(const std::string& path) {
-  std::string text = ReadWholeFile(path);
-  RefuseNul(text);
-  return EntryList::FromText(std::move(text));
+  FileMapping file = MapWholeFile(path);
+  RefuseNul(file.View());
+  return EntryList::FromFile(std::move(file));
 }
 
 // An index file about to be written: one that is no regular file (a FIFO, a
@@ -191,17 +191,32 @@ EntryList::EntryList(std::initializer_list<std::string_view> entries) {
 }
 
 EntryList EntryList::FromText(std::string text) {
-  if (text.size() >= UINT32_MAX) throw std::length_error("list file too large");
   EntryList list;
+  list.text_ = std::move(text);
+  list.FindStarts();
+  return list;
+}
+
+EntryList EntryList::FromFile(FileMapping file) {
+  EntryList list;
+  list.file_ = std::make_shared<const FileMapping>(std::move(file));
+  list.FindStarts();
+  return list;
+}
+
+void EntryList::FindStarts() {
+  const std::string_view text = Text();
+  if (text.size() >= UINT32_MAX) throw std::length_error("list file too large");
   const char* data = text.data();
   const auto size = static_cast<uint32_t>(text.size());
-  list.starts_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
-  list.starts_.push_back(0);
+  starts_.clear();
+  starts_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
+  starts_.push_back(0);
   // A break at i ends a line; the LF of a CR LF was taken with its CR.
   auto lineBreakAt = [&](uint32_t i) {
-    if (i < list.starts_.back()) return;
+    if (i < starts_.back()) return;
     const bool crLf = data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
-    list.starts_.push_back(i + (crLf ? 2 : 1));
+    starts_.push_back(i + (crLf ? 2 : 1));
   };
   uint32_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -219,14 +234,12 @@ EntryList EntryList::FromText(std::string text) {
     if (data[i] == '\r' || data[i] == '\n') lineBreakAt(i);
   }
   // The last entry may lack its break.
-  if (list.starts_.back() != size) list.starts_.push_back(size);
-  if (list.starts_.size() == 1) list.starts_.clear();
-  list.text_ = std::move(text);
-  return list;
+  if (starts_.back() != size) starts_.push_back(size);
+  if (starts_.size() == 1) starts_.clear();
 }
 
 std::string_view EntryList::operator[](size_t k) const {
-  const char* data = text_.data();
+  const char* data = Text().data();
   uint32_t end = starts_[k + 1];
   // A line ends in CR LF, LF or CR, or at the end of the text; its entry
   // holds no break (the data's lines are split at every one).
@@ -236,6 +249,10 @@ std::string_view EntryList::operator[](size_t k) const {
 }
 
 void EntryList::push_back(std::string_view entry) {
+  if (file_) {
+    text_.assign(file_->View());
+    file_.reset();
+  }
   if (starts_.empty()) starts_.push_back(0);
   text_.append(entry).append("\r\n");
   if (text_.size() >= UINT32_MAX) throw std::length_error("list too large");

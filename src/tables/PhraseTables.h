@@ -3,9 +3,12 @@
 // cached in index files there, their age stamps in its "Wenkit.ini".
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/FileSystem.h"
 
 namespace wenkit {
 
@@ -20,9 +23,9 @@ inline constexpr int kBig5Slots = 22848;
 inline constexpr int kGbkSlots = 32320;
 
 // A list of byte strings kept as one text, every entry followed by CR LF as
-// the list files hold them: a list read from its file keeps that file's bytes
-// as they are, with no string per entry, and a list built in memory is the
-// text its file is written from.
+// the list files hold them: a list loaded from its file keeps that file's
+// bytes as they are (mapped), with no string per entry, and a list built in
+// memory is the text its file is written from.
 class EntryList {
  public:
   EntryList() = default;
@@ -30,17 +33,21 @@ class EntryList {
   // The lines of a list file (ending in CR LF, LF or CR; a break at the very
   // end adds no empty line).
   static EntryList FromText(std::string text);
+  static EntryList FromFile(FileMapping file);
 
   size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
   bool empty() const { return size() == 0; }
   std::string_view operator[](size_t k) const;
   void push_back(std::string_view entry);
   // Every entry followed by CR LF, an empty entry as an empty line.
-  const std::string& Text() const { return text_; }
+  std::string_view Text() const { return file_ ? file_->View() : std::string_view(text_); }
 
  private:
+  void FindStarts();
+
   std::string text_;
-  std::vector<uint32_t> starts_;  // where each entry's line begins, then the text's end
+  std::shared_ptr<const FileMapping> file_;  // when set, the text instead of text_
+  std::vector<uint32_t> starts_;             // where each entry's line begins, then the text's end
 };
 
 // One set as loaded: the phrase list (greatest phrase first), the replacement

@@ -94,7 +94,7 @@ TEST(PhraseTables, ListFileTextSplitsAtEveryBreakAsTheDataFileDoes) {
   }
   const EntryList built{"ab", "", "\xA4\x40"};
   EXPECT_EQ(built.Text(), "ab\r\n\r\n\xA4\x40\r\n");
-  EXPECT_EQ(EntriesOf(EntryList::FromText(built.Text())), (Lists{"ab", "", "\xA4\x40"}));
+  EXPECT_EQ(EntriesOf(EntryList::FromText(std::string(built.Text()))), (Lists{"ab", "", "\xA4\x40"}));
 }
 
 TEST_F(PhraseIndexTest, BuildSortsLinesDescendingAndMarksSlotRuns) {

@@ -47,12 +47,14 @@ bool HtmlFlag(const std::string& fullInputPath) {
   return htmlType && RunOptions.FixHtmlCharset;
 }
 
-// The code tables always, and the phrase set of the face.
-ConvertTables LoadTablesFor(Face face) {
-  const CodeTables codes = LoadCodeTables();
-  return ConvertTables(
-      codes, face == Traditional ? LoadPhraseTables(PhraseSet::Big5, ProgramDir) : PhraseLists{},
-      face == Simplified ? LoadPhraseTables(PhraseSet::Gbk, ProgramDir) : PhraseLists{});
+// The code tables always, and the phrase set of the face, whose index is
+// current or not by the settings as the run read them.
+ConvertTables LoadTablesFor(Face face, const IniSnapshot& settings) {
+  auto setOf = [&](PhraseSet set, Face needs) {
+    return face == needs ? LoadPhraseTables(set, ProgramDir, settings) : PhraseLists{};
+  };
+  return ConvertTables(LoadCodeTables(), setOf(PhraseSet::Big5, Traditional),
+                       setOf(PhraseSet::Gbk, Simplified));
 }
 
 // The conversion of one file: the command line's codes and face (CodeIn as
@@ -285,7 +287,9 @@ void RunDriver(CommandLine cmd) {
   }
 
   RunListsReleaser releaser;
-  IniFile settings(ProgramDir + kSettingsFileName);
+  // Read once: every setting below, the phrase index's age keys included,
+  // comes from this one read; writes go to the file as it is then.
+  const IniSnapshot settings(ProgramDir + kSettingsFileName);
   ParseMaskList(IgnoreList, ReadFrontEndSettings(settings, cmd.CodeOut));
   if (!batchRun && !fromStdin &&
       (IsIgnoredName(IgnoreList, ExtractFileName(cmd.FileIn)) || IsCompoundDocument(cmd.FileIn))) {
@@ -293,10 +297,11 @@ void RunDriver(CommandLine cmd) {
     return;
   }
   ParseMaskList(HtmlTypeList, ReadHtmlTypeSetting(settings));
-  CompleteSettings(settings);
+  IniFile settingsFile(ProgramDir + kSettingsFileName);
+  CompleteSettings(settings, settingsFile);
 
   MemoryStream stream;
-  const ConvertTables tables = LoadTablesFor(cmd.Face);
+  const ConvertTables tables = LoadTablesFor(cmd.Face, settings);
 
   BackupNames backups;
   FolderSyncs folders;

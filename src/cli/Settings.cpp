@@ -4,28 +4,28 @@
 
 namespace wenkit {
 
-std::string ReadFrontEndSettings(const IniFile& ini, CodeKind codeOut) {
+std::string ReadFrontEndSettings(const IniSnapshot& ini, CodeKind codeOut) {
   RunOptions.FixHtmlCharset = ini.ReadBool(kSettingsSection, "FixHtmlCharset", true);
   if (codeOut == UTF8)
     RunOptions.AddBOMtoUTF8 = ini.ReadBool(kSettingsSection, "AddBOMtoUTF8", true);
   return ini.ReadString(kSettingsSection, "Ignore", kIgnoreDefault);
 }
 
-std::string ReadHtmlTypeSetting(const IniFile& ini) {
+std::string ReadHtmlTypeSetting(const IniSnapshot& ini) {
   return ini.ReadString(kSettingsSection, "HtmlType", kHtmlTypeDefault);
 }
 
-void CompleteSettings(IniFile& ini) {
-  if (!ini.ValueExists(kSettingsSection, "FixHtmlCharset")) {
+void CompleteSettings(const IniSnapshot& read, IniFile& ini) {
+  if (!read.ValueExists(kSettingsSection, "FixHtmlCharset")) {
     ini.WriteBool(kSettingsSection, "FixHtmlCharset", true);
   }
-  if (!ini.ValueExists(kSettingsSection, "AddBOMtoUTF8")) {
+  if (!read.ValueExists(kSettingsSection, "AddBOMtoUTF8")) {
     ini.WriteBool(kSettingsSection, "AddBOMtoUTF8", true);
   }
-  if (!ini.ValueExists(kSettingsSection, "Ignore")) {
+  if (!read.ValueExists(kSettingsSection, "Ignore")) {
     ini.WriteString(kSettingsSection, "Ignore", kIgnoreDefault);
   }
-  if (!ini.ValueExists(kSettingsSection, "HtmlType")) {
+  if (!read.ValueExists(kSettingsSection, "HtmlType")) {
     ini.WriteString(kSettingsSection, "HtmlType", kHtmlTypeDefault);
   }
 }

@@ -17,14 +17,15 @@ inline constexpr const char* kIgnoreDefault =
 inline constexpr const char* kHtmlTypeDefault =
     "*.htm*,*.shtm*,*.asp,*.apsx,*.php*,*.pl,*.cgi,*.js";
 
+// The reads take the file as the run read it, once.
 // Sets RunOptions.FixHtmlCharset, and RunOptions.AddBOMtoUTF8 when codeOut is
 // UTF8 (otherwise it keeps its value); returns the Ignore text.
-std::string ReadFrontEndSettings(const IniFile& ini, CodeKind codeOut);
+std::string ReadFrontEndSettings(const IniSnapshot& read, CodeKind codeOut);
 // The HtmlType text.
-std::string ReadHtmlTypeSetting(const IniFile& ini);
-// Writes the default of each missing key, in the order FixHtmlCharset,
-// AddBOMtoUTF8, Ignore, HtmlType; an existing key keeps its value, even an
-// empty one. Writes nothing when all four exist.
-void CompleteSettings(IniFile& ini);
+std::string ReadHtmlTypeSetting(const IniSnapshot& read);
+// Writes to the file the default of each key missing from what was read, in
+// the order FixHtmlCharset, AddBOMtoUTF8, Ignore, HtmlType; an existing key
+// keeps its value, even an empty one. Writes nothing when all four exist.
+void CompleteSettings(const IniSnapshot& read, IniFile& file);
 
 }  // namespace wenkit

@@ -60,6 +60,8 @@ IniLine LineAt(std::string_view text, size_t at) {
   return {text.substr(at, bodyEnd - at), text.substr(bodyEnd, lf + 1 - bodyEnd), lf + 1};
 }
 
+}  // namespace
+
 // The file's text, read through line by line where it lies, so that a read
 // costs little more memory than the file's size and a rewrite reproduces every
 // untouched byte. A UTF-8 mark at the start, as editors often write one, is
@@ -132,6 +134,8 @@ struct IniText {
     return after;
   }
 };
+
+namespace {
 
 IniText Load(const std::string& path) {
   IniText ini;
@@ -227,36 +231,56 @@ std::optional<int32_t> ParseIniInteger(const std::string& text) {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
-std::optional<std::string> IniFile::FindValue(const std::string& section,
-                                              const std::string& key) const {
-  IniText ini = Load(path_);
-  auto range = ini.FindSection(section);
+IniSnapshot::IniSnapshot(const std::string& path)
+    : ini_(std::make_shared<const IniText>(Load(path))) {}
+
+std::optional<std::string> IniSnapshot::FindValue(const std::string& section,
+                                                  const std::string& key) const {
+  auto range = ini_->FindSection(section);
   if (!range) return std::nullopt;
-  size_t at = ini.FindKey(*range, key);
+  size_t at = ini_->FindKey(*range, key);
   if (at == std::string_view::npos) return std::nullopt;
-  std::string_view body = LineAt(ini.text, at).body;
+  std::string_view body = LineAt(ini_->text, at).body;
   std::string_view value = Trim(body.substr(IniText::EqualsOf(body) + 1));
   return std::string(value.substr(0, MaxValueLength));
 }
 
-int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
-                             int32_t def) const {
+int32_t IniSnapshot::ReadInteger(const std::string& section, const std::string& key,
+                                 int32_t def) const {
   auto value = FindValue(section, key);
   if (!value) return def;
   return ParseIniInteger(*value).value_or(def);
 }
 
-bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+bool IniSnapshot::ReadBool(const std::string& section, const std::string& key, bool def) const {
   return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+std::string IniSnapshot::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& def) const {
+  return FindValue(section, key).value_or(def);
+}
+
+bool IniSnapshot::ValueExists(const std::string& section, const std::string& key) const {
+  return FindValue(section, key).has_value();
+}
+
+int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
+                             int32_t def) const {
+  return IniSnapshot(path_).ReadInteger(section, key, def);
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+  return IniSnapshot(path_).ReadBool(section, key, def);
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
-  return FindValue(section, key).value_or(def);
+  return IniSnapshot(path_).ReadString(section, key, def);
 }
 
 bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
-  return FindValue(section, key).has_value();
+  return IniSnapshot(path_).ValueExists(section, key);
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {

@@ -12,6 +12,7 @@
 // that exists but cannot be read, and one that does not get its turn.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,10 +42,34 @@ class FolderTurn {
   bool timedOut_ = false;
 };
 
+struct IniText;
+
+// The settings file as read once: every read answers from the text read when
+// the snapshot was taken (missing or unreadable: every read its default), so
+// that a run reads the file once, whatever number of keys it looks at.
+class IniSnapshot {
+ public:
+  static constexpr size_t MaxValueLength = 2047;
+
+  explicit IniSnapshot(const std::string& path);
+
+  // The reads of IniFile below, as the file was.
+  int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def) const;
+  bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& def) const;
+  bool ValueExists(const std::string& section, const std::string& key) const;
+
+ private:
+  std::optional<std::string> FindValue(const std::string& section, const std::string& key) const;
+
+  std::shared_ptr<const IniText> ini_;
+};
+
 class IniFile {
  public:
   // The longest value a read returns; longer values are cut.
-  static constexpr size_t MaxValueLength = 2047;
+  static constexpr size_t MaxValueLength = IniSnapshot::MaxValueLength;
 
   explicit IniFile(std::string path);  // a missing file is no error
   const std::string& Path() const { return path_; }
@@ -68,7 +93,6 @@ class IniFile {
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
  private:
-  std::optional<std::string> FindValue(const std::string& section, const std::string& key) const;
   void Write(const std::string& section, const std::string& key, const std::string& value);
 
   std::string path_;

@@ -266,19 +266,32 @@ PhraseLists PhraseLists::Empty(PhraseSet set) {
       {}, {}, std::vector<KeyRange>(set == PhraseSet::Big5 ? kBig5Slots : kGbkSlots)};
 }
 
-bool PhraseIndexIsCurrent(PhraseSet set, const std::string& dataDir) {
+namespace {
+
+bool IndexIsCurrent(PhraseSet set, const std::string& dataDir, const IniSnapshot& settings) {
   const PhraseSetInfo& info = InfoOf(set);
   if (!Exists(dataDir + info.PhraseFile) || !Exists(dataDir + info.ReplacementFile) ||
       !Exists(dataDir + info.KeyFile)) {
     return false;
   }
-  const int32_t age = IniFile(IniPath(dataDir)).ReadInteger("Data", info.AgeKey, 0);
+  const int32_t age = settings.ReadInteger("Data", info.AgeKey, 0);
   return age == FileAgeStamp(dataDir + info.DataFile);
 }
 
+}  // namespace
+
+bool PhraseIndexIsCurrent(PhraseSet set, const std::string& dataDir) {
+  return IndexIsCurrent(set, dataDir, IniSnapshot(IniPath(dataDir)));
+}
+
 PhraseLists LoadPhraseTables(PhraseSet set, const std::string& dataDir) {
+  return LoadPhraseTables(set, dataDir, IniSnapshot(IniPath(dataDir)));
+}
+
+PhraseLists LoadPhraseTables(PhraseSet set, const std::string& dataDir,
+                             const IniSnapshot& settings) {
   PhraseLists lists = PhraseLists::Empty(set);
-  if (PhraseIndexIsCurrent(set, dataDir) && LoadFromIndex(set, dataDir, lists)) return lists;
+  if (IndexIsCurrent(set, dataDir, settings) && LoadFromIndex(set, dataDir, lists)) return lists;
   try {
     // Runs that find the index out of date rebuild it one after another, each
     // the whole set in one turn, so that it is never left made of the files

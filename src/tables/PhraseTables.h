@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 
 namespace wenkit {
 
@@ -70,6 +71,11 @@ struct PhraseLists {
 // one line on standard output (even under /q) and gives what it had filled so
 // far; the run goes on.
 PhraseLists LoadPhraseTables(PhraseSet set, const std::string& dataDir);
+// The same, first asking settings (dataDir's Wenkit.ini as the run read it)
+// whether the index is current; only a run that finds it out of date reads
+// the file again, when its turn to rebuild has come.
+PhraseLists LoadPhraseTables(PhraseSet set, const std::string& dataDir,
+                             const IniSnapshot& settings);
 bool PhraseIndexIsCurrent(PhraseSet set, const std::string& dataDir);
 // The set from the bytes of a data file, built in memory as a rebuild builds
 // it, with no file read or written; std::runtime_error when the data is bad.

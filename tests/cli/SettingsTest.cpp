@@ -24,13 +24,14 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, FreshFileGetsTheFourDefaultsInOrder) {
-  IniFile ini(IniPath());
+  const IniSnapshot ini(IniPath());
+  IniFile file(IniPath());
   EXPECT_EQ(ReadFrontEndSettings(ini, UTF8), kIgnoreDefault);
   EXPECT_TRUE(RunOptions.FixHtmlCharset);
   EXPECT_TRUE(RunOptions.AddBOMtoUTF8);
   EXPECT_EQ(ReadHtmlTypeSetting(ini), kHtmlTypeDefault);
   EXPECT_FALSE(FileExists(IniPath())) << "reading alone writes nothing";
-  CompleteSettings(ini);
+  CompleteSettings(ini, file);
   EXPECT_EQ(test::TextLines(ReadFile(IniPath())),
             (std::vector<std::string>{
                 "[Data]", "FixHtmlCharset=1", "AddBOMtoUTF8=1",
@@ -49,7 +50,7 @@ TEST_F(SettingsTest, FlagValues) {
   for (const Case& c : cases) {
     WriteFile(IniPath(), std::string("[Data]\nFixHtmlCharset=") + c.value +
                              "\nAddBOMtoUTF8=" + c.value + "\n");
-    IniFile ini(IniPath());
+    const IniSnapshot ini(IniPath());
     ReadFrontEndSettings(ini, UTF8);
     EXPECT_EQ(RunOptions.FixHtmlCharset, c.on) << "'" << c.value << "'";
     EXPECT_EQ(RunOptions.AddBOMtoUTF8, c.on) << "'" << c.value << "'";
@@ -58,7 +59,7 @@ TEST_F(SettingsTest, FlagValues) {
 
 TEST_F(SettingsTest, ByteOrderMarkFlagIsReadOnlyForUtf8Output) {
   WriteFile(IniPath(), "[Data]\nAddBOMtoUTF8=0\n");
-  IniFile ini(IniPath());
+  const IniSnapshot ini(IniPath());
   for (CodeKind out : {ULE, UBE, GBK, BIG5}) {
     RunOptions.AddBOMtoUTF8 = true;  // whatever it was stays
     ReadFrontEndSettings(ini, out);
@@ -72,18 +73,20 @@ TEST_F(SettingsTest, KeysInOtherCaseAndEmptyValuesAreKeptAsTheyAre) {
   const std::string text =
       "; mine\r\n[data]\r\nfixhtmlcharset=0\r\nADDBOMTOUTF8=1\r\nignore=\r\nhtmltype=*.txt\r\n";
   WriteFile(IniPath(), text);
-  IniFile ini(IniPath());
+  const IniSnapshot ini(IniPath());
+  IniFile file(IniPath());
   EXPECT_EQ(ReadFrontEndSettings(ini, GBK), "");
   EXPECT_FALSE(RunOptions.FixHtmlCharset);
   EXPECT_EQ(ReadHtmlTypeSetting(ini), "*.txt");
-  CompleteSettings(ini);
+  CompleteSettings(ini, file);
   EXPECT_EQ(ReadFile(IniPath()), text) << "nothing missing, nothing written";
 }
 
 TEST_F(SettingsTest, CompletionAddsOnlyTheMissingKeys) {
   WriteFile(IniPath(), "[Data]\nIgnore=*.a\nAgegbfix=5\n");
-  IniFile ini(IniPath());
-  CompleteSettings(ini);
+  const IniSnapshot ini(IniPath());
+  IniFile file(IniPath());
+  CompleteSettings(ini, file);
   const std::vector<std::string> lines = test::TextLines(ReadFile(IniPath()));
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "[Data]");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "platform/FileSystem.h"
 
 namespace wenkit::test {
 namespace {
@@ -40,6 +41,31 @@ TEST(PhrasesE2E, TraditionalFaceCorrectsPhrasesAndCachesTheSet) {
     EXPECT_NE(ReadFile(box.ProgramDir() + "Wenkit.ini").find("Ageb5fix="), std::string::npos);
     EXPECT_FALSE(fs::exists(box.ProgramDir() + "key2.ndx"));
   }
+}
+
+TEST(PhrasesE2E, StaleIndexIsRebuiltAndItsAgeKeyRewrittenInPlace) {
+  // The run reads the settings once, before it finds the index stale; the
+  // rebuild still writes its key into the file as it is then, once.
+  Sandbox box;
+  WriteFile(box / "a.txt", kGbkText);
+  const std::vector<std::string> args = {"/i:GBK", "/o:BIG5", "/f:T", "/q", "a.txt", "b.txt"};
+  ASSERT_EQ(box.Run(args).exitCode, 0);
+  const std::string ini = box.ProgramDir() + "Wenkit.ini";
+  const std::string data = box.ProgramDir() + "b5fix.dat";
+  const std::string before = ReadFile(ini);
+  const std::string oldKey = "Ageb5fix=" + std::to_string(FileAgeStamp(data));
+  ASSERT_NE(before.find(oldKey), std::string::npos) << before;
+
+  fs::last_write_time(data, fs::last_write_time(data) - std::chrono::hours(30));
+  RunResult r = box.Run(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadFile(box / "b.txt"), kBig5Fixed);
+  std::string expected = before;
+  expected.replace(before.find(oldKey), oldKey.size(),
+                   "Ageb5fix=" + std::to_string(FileAgeStamp(data)));
+  EXPECT_EQ(ReadFile(ini), expected);
+  EXPECT_NE(expected, before);
 }
 
 TEST(PhrasesE2E, MissingDataFileIsReportedEvenWhenQuietAndTheRunGoesOn) {

@@ -47,6 +47,52 @@ uint64_t BytesEqual(uint64_t word, unsigned char byte) {
   return ~(((t & kLow) + kLow) | t | kLow);
 }
 
+// The line starts of a text in which every CR is followed by an LF, as in
+// every list file the program writes: 0, then one after each LF. Eight bytes
+// at a time, a word's starts stored without a branch for each; false at the
+// first CR that ends a line by itself.
+bool FindLfLineStarts(std::string_view text, std::vector<uint32_t>& starts) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const char* data = text.data();
+  const auto size = static_cast<uint32_t>(text.size());
+  // Room for every start, and for the four stores of the last word.
+  starts.resize(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1 + 4);
+  uint32_t* out = starts.data();
+  *out++ = 0;
+  bool crBefore = false;  // the byte before is a CR, which wants an LF now
+  uint32_t i = 0;
+  for (; size - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    const uint64_t lf = BytesEqual(word, '\n');
+    const uint64_t cr = BytesEqual(word, '\r');
+    if (crBefore && (lf & 0x80) == 0) return false;
+    if ((cr & ~(lf >> 8) & ~(uint64_t{1} << 63)) != 0) return false;
+    crBefore = (cr >> 63) != 0;
+    const auto count = static_cast<unsigned>(std::popcount(lf));
+    uint64_t left = lf;
+    auto nextStart = [&left, i] {
+      const uint32_t start = i + 1 + static_cast<uint32_t>(std::countr_zero(left)) / 8;
+      left &= left - 1;
+      return start;
+    };
+    out[0] = nextStart();
+    out[1] = nextStart();
+    out[2] = nextStart();
+    out[3] = nextStart();
+    for (unsigned k = 4; left != 0; ++k) out[k] = nextStart();
+    out += count;
+  }
+  for (; i < size; ++i) {
+    if (crBefore && data[i] != '\n') return false;
+    crBefore = data[i] == '\r';
+    if (data[i] == '\n') *out++ = i + 1;
+  }
+  // A CR at the very end ends the last line, as the end of the text would.
+  starts.resize(static_cast<size_t>(out - starts.data()));
+  return true;
+}
+
 // A NUL byte has no place in the phrase data or its index: rather than end
 // the set there, the file is taken as damaged.
 void RefuseNul(std::string_view text) {
@@ -207,31 +253,16 @@ EntryList EntryList::FromFile(FileMapping file) {
 void EntryList::FindStarts() {
   const std::string_view text = Text();
   if (text.size() >= UINT32_MAX) throw std::length_error("list file too large");
-  const char* data = text.data();
   const auto size = static_cast<uint32_t>(text.size());
-  starts_.clear();
-  starts_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
-  starts_.push_back(0);
-  // A break at i ends a line; the LF of a CR LF was taken with its CR.
-  auto lineBreakAt = [&](uint32_t i) {
-    if (i < starts_.back()) return;
-    const bool crLf = data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
-    starts_.push_back(i + (crLf ? 2 : 1));
-  };
-  uint32_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight bytes at a time: the lines are short, the breaks found at once.
-    for (; size - i >= 8; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      for (uint64_t breaks = BytesEqual(word, '\n') | BytesEqual(word, '\r'); breaks != 0;
-           breaks &= breaks - 1) {
-        lineBreakAt(i + static_cast<uint32_t>(std::countr_zero(breaks)) / 8);
-      }
+  if (!FindLfLineStarts(text, starts_)) {
+    // A CR that ends a line by itself: the breaks one byte at a time.
+    starts_.assign(1, 0);
+    for (uint32_t i = 0; i < size; ++i) {
+      const char c = text[i];
+      if (c != '\r' && c != '\n') continue;
+      if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+      starts_.push_back(i + 1);
     }
-  }
-  for (; i < size; ++i) {
-    if (data[i] == '\r' || data[i] == '\n') lineBreakAt(i);
   }
   // The last entry may lack its break.
   if (starts_.back() != size) starts_.push_back(size);

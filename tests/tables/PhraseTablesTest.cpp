@@ -82,19 +82,24 @@ TEST(PhraseTables, KeySlotOfEachSet) {
 
 TEST(PhraseTables, ListFileTextSplitsAtEveryBreakAsTheDataFileDoes) {
   // CR LF, LF and CR in every mix, at every place of the eight-byte words
-  // the split reads, with and without a break at the end.
+  // the split reads, with and without a break at the end; every other round
+  // with no CR alone, as the program writes list files.
   std::mt19937 rng(1252);
-  const char pieces[] = {'a', '\xA4', '\r', '\n'};
-  for (int round = 0; round < 2000; ++round) {
+  const std::vector<std::string> anyBreaks = {"a", "\xA4", "\r", "\n"};
+  const std::vector<std::string> crLf = {"a", "\xA4", "\r\n", "\n", "bcd"};
+  for (int round = 0; round < 4000; ++round) {
+    const std::vector<std::string>& pieces = round % 2 ? anyBreaks : crLf;
     std::string text;
-    for (int n = static_cast<int>(rng() % 40); n > 0; --n) text += pieces[rng() % 4];
+    for (int n = static_cast<int>(rng() % 40); n > 0; --n) text += pieces[rng() % pieces.size()];
+    if (round % 4 == 0 && !text.empty() && rng() % 2) text.back() = '\r';
     std::vector<std::string> lines;
     ForEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
     EXPECT_EQ(EntriesOf(EntryList::FromText(text)), lines) << testing::PrintToString(text);
   }
   const EntryList built{"ab", "", "\xA4\x40"};
   EXPECT_EQ(built.Text(), "ab\r\n\r\n\xA4\x40\r\n");
-  EXPECT_EQ(EntriesOf(EntryList::FromText(std::string(built.Text()))), (Lists{"ab", "", "\xA4\x40"}));
+  EXPECT_EQ(EntriesOf(EntryList::FromText(std::string(built.Text()))),
+            (Lists{"ab", "", "\xA4\x40"}));
 }
 
 TEST_F(PhraseIndexTest, BuildSortsLinesDescendingAndMarksSlotRuns) {

@@ -1,5 +1,7 @@
 #include "tables/CodeTables.h"
 
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "platform/Console.h"
@@ -22,8 +24,27 @@ uint16_t CodeAt(std::string_view line, size_t offset) {
                                static_cast<unsigned char>(line[offset + 1]));
 }
 
+// A block being filled, in the layout CodeTables reads.
+class BlockWriter {
+ public:
+  explicit BlockWriter(std::string& block) : block_(block) {}
+  void SetGbkToBig5(uint16_t gbk, uint16_t big5) { Store(2 * (gbk - kGbkBase), big5); }
+  void SetBig5ToGbk(uint16_t big5, uint16_t gbk) {
+    Store(CodeTables::kBig5ToGbkAt + 2 * (big5 - kBig5Base), gbk);
+  }
+  void SetStandIn(uint16_t gbk) {
+    const size_t bit = gbk - kGbkBase;
+    block_[CodeTables::kStandInsAt + bit / 8] |= static_cast<char>(1 << (bit % 8));
+  }
+
+ private:
+  void Store(size_t offset, uint16_t entry) { std::memcpy(block_.data() + offset, &entry, 2); }
+
+  std::string& block_;
+};
+
 // Loads one line; false (after printing why) when the line is bad.
-bool LoadLine(std::string_view line, int lineNumber, CodeTables& tables) {
+bool LoadLine(std::string_view line, int lineNumber, BlockWriter& tables) {
   if (line.size() < 2 || !IsGbCode(CodeAt(line, 0), 1)) {
     WriteConsoleLine("Invalid GBK code in line " + std::to_string(lineNumber));
     return false;
@@ -37,10 +58,10 @@ bool LoadLine(std::string_view line, int lineNumber, CodeTables& tables) {
       WriteConsoleLine("Invalid Big5 code in line " + std::to_string(lineNumber));
       return false;
     }
-    tables.Big5ToGbkTable[big5 - kBig5Base] = gbk;
+    tables.SetBig5ToGbk(big5, gbk);
   }
   // A line without Big5 codes names no preferred form, so the entry keeps what it had.
-  if (big5Count > 0) tables.GbkToBig5Table[gbk - kGbkBase] = CodeAt(line, 2);
+  if (big5Count > 0) tables.SetGbkToBig5(gbk, CodeAt(line, 2));
   return true;
 }
 
@@ -49,23 +70,40 @@ inline void StorePair(unsigned char* at, uint16_t code) {
   at[1] = static_cast<unsigned char>(code);
 }
 
+// The block of tables not yet loaded: every entry zero.
+constinit const unsigned char kZeroBlock[CodeTables::kBlockSize] = {};
+
 }  // namespace
 
-CodeTables LoadCodeTables() {
-  return LoadCodeTablesFrom(ResourceBytes("STRTBL"), ResourceBytes("STANDINS"));
+CodeTables::CodeTables() : block_(kZeroBlock) {}
+
+CodeTables CodeTables::OfBlock(std::string_view block) {
+  if (block.size() != kBlockSize) throw std::length_error("code tables of the wrong size");
+  CodeTables tables;
+  tables.block_ = reinterpret_cast<const unsigned char*>(block.data());
+  return tables;
 }
 
+CodeTables LoadCodeTables() { return CodeTables::OfBlock(ResourceBytes("CODETABLES")); }
+
 bool CodeTables::IsStandIn(uint16_t gbkCode) const {
-  return gbkCode >= kGbkBase && gbkCode <= kGbkLast && StandIns[gbkCode - kGbkBase];
+  if (gbkCode < kGbkBase || gbkCode > kGbkLast) return false;
+  const size_t bit = gbkCode - kGbkBase;
+  return (block_[kStandInsAt + bit / 8] >> (bit % 8) & 1) != 0;
 }
 
 CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standInCodes) {
-  CodeTables tables;
-  tables.GbkToBig5Table.fill(kBig5WhiteSquare);
-  tables.Big5ToGbkTable.fill(kGbkWhiteSquare);
+  auto block = std::make_shared<std::string>(CodeTables::kBlockSize, '\0');
+  BlockWriter tables(*block);
+  for (size_t gbk = kGbkBase; gbk < kGbkBase + kGbkTableSize; ++gbk) {
+    tables.SetGbkToBig5(static_cast<uint16_t>(gbk), kBig5WhiteSquare);
+  }
+  for (size_t big5 = kBig5Base; big5 < kBig5Base + kBig5TableSize; ++big5) {
+    tables.SetBig5ToGbk(static_cast<uint16_t>(big5), kGbkWhiteSquare);
+  }
   for (size_t at = 0; at + 1 < standInCodes.size(); at += 2) {
     const uint16_t code = CodeAt(standInCodes, at);
-    if (code >= kGbkBase && code <= kGbkLast) tables.StandIns[code - kGbkBase] = true;
+    if (code >= kGbkBase && code <= kGbkLast) tables.SetStandIn(code);
   }
   int lineNumber = 0;
   size_t start = 0;
@@ -76,21 +114,28 @@ CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standInC
     ++lineNumber;
     start = end + 1;
   }
-  return tables;
+  CodeTables loaded = CodeTables::OfBlock(*block);
+  loaded.owned_ = std::move(block);
+  return loaded;
 }
 
 void TranslateDbcs(char* bytes, size_t size, TableDirection direction, const CodeTables& tables) {
   uint16_t first, last, fallback;
-  const uint16_t* table;
+  size_t tableAt;
   if (direction == GbkToBig5) {
-    first = kGbkBase, last = kGbkLast, fallback = kBig5WhiteSquare;
-    table = tables.GbkToBig5Table.data();
+    first = kGbkBase, last = kGbkLast, fallback = kBig5WhiteSquare, tableAt = 0;
   } else if (direction == Big5ToGbk) {
     first = kBig5Base, last = kBig5Last, fallback = kGbkWhiteSquare;
-    table = tables.Big5ToGbkTable.data();
+    tableAt = CodeTables::kBig5ToGbkAt;
   } else {
     return;  // an unknown direction passes every pair over unchanged
   }
+  const char* table = tables.Block().data() + tableAt;
+  auto entry = [table, first](unsigned code) {
+    uint16_t value;
+    std::memcpy(&value, table + 2 * (code - first), 2);
+    return value;
+  };
   auto* p = reinterpret_cast<unsigned char*>(bytes);
   const size_t pairEnd = size == 0 ? 0 : size - 1;  // a pair needs a byte after its lead
   size_t i = 0;
@@ -102,7 +147,7 @@ void TranslateDbcs(char* bytes, size_t size, TableDirection direction, const Cod
     }
     // Any byte after a lead is its trail, even a line feed: only the bounds are tested.
     const unsigned code = lead << 8 | p[i + 1];
-    StorePair(p + i, code >= first && code <= last ? table[code - first] : fallback);
+    StorePair(p + i, code >= first && code <= last ? entry(code) : fallback);
     i += 2;
   }
 }

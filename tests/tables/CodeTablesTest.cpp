@@ -25,16 +25,16 @@ class CodeTablesLoad : public ::testing::Test {
     tables_ = LoadCodeTablesFrom(strtbl);
     return testing::internal::GetCapturedStdout();
   }
-  uint16_t ToBig5(uint16_t gbk) const { return tables_.GbkToBig5Table[gbk - 0x8140]; }
-  uint16_t ToGbk(uint16_t big5) const { return tables_.Big5ToGbkTable[big5 - 0xA140]; }
+  uint16_t ToBig5(uint16_t gbk) const { return tables_.GbkToBig5(gbk - 0x8140); }
+  uint16_t ToGbk(uint16_t big5) const { return tables_.Big5ToGbk(big5 - 0xA140); }
 
   CodeTables tables_{};
 };
 
 TEST_F(CodeTablesLoad, EveryEntryStartsAsTheWhiteSquare) {
   EXPECT_EQ(Load(""), "");
-  for (uint16_t entry : tables_.GbkToBig5Table) ASSERT_EQ(entry, 0xA1BC);
-  for (uint16_t entry : tables_.Big5ToGbkTable) ASSERT_EQ(entry, 0xA1F5);
+  for (size_t i = 0; i < kGbkTableSize; ++i) ASSERT_EQ(tables_.GbkToBig5(i), 0xA1BC);
+  for (size_t i = 0; i < kBig5TableSize; ++i) ASSERT_EQ(tables_.Big5ToGbk(i), 0xA1F5);
 }
 
 TEST_F(CodeTablesLoad, FirstBig5CodeIsPreferredAndAllMapBack) {

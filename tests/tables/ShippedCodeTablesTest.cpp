@@ -15,8 +15,9 @@ class ShippedCodeTables : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     testing::internal::CaptureStdout();
-    tables_ = LoadCodeTables();
+    loaded_ = LoadCodeTablesFrom(ResourceBytes("STRTBL"), ResourceBytes("STANDINS"));
     loaderOutput_ = testing::internal::GetCapturedStdout();
+    tables_ = LoadCodeTables();
   }
   static std::u16string Convert(const std::u16string& text, TableDirection direction) {
     const int from = direction == GbkToBig5 ? 936 : 950;
@@ -25,8 +26,18 @@ class ShippedCodeTables : public ::testing::Test {
     return CodePageToUtf16(bytes, direction == GbkToBig5 ? 950 : 936);
   }
   static inline std::string loaderOutput_;
-  static inline CodeTables tables_{};
+  static inline CodeTables loaded_{};  // from STRTBL and STANDINS at run time
+  static inline CodeTables tables_{};  // as the build made them
 };
+
+TEST_F(ShippedCodeTables, BuiltTablesAreTheLoadersOwn) {
+  EXPECT_TRUE(tables_.Block() == loaded_.Block());
+  EXPECT_EQ(tables_.Block().size(), CodeTables::kBlockSize);
+  EXPECT_EQ(tables_.GbkToBig5(0xB9FA - 0x8140), 0xB0EA);  // 国 -> 國
+  EXPECT_EQ(tables_.Big5ToGbk(0xBE76 - 0xA140), 0xB7A2);  // 髮 -> 发
+  EXPECT_TRUE(tables_.IsStandIn(0xA996));                 // 〇
+  EXPECT_FALSE(tables_.IsStandIn(0xB9FA));
+}
 
 TEST_F(ShippedCodeTables, EveryLineIsWellFormedAndLoadsSilently) {
   EXPECT_EQ(loaderOutput_, "");
@@ -87,18 +98,18 @@ TEST_F(ShippedCodeTables, ConvertsCharactersAndSymbols) {
 // Every entry a line wrote must be a character of the target code page.
 TEST_F(ShippedCodeTables, EntriesAreDefinedCharacters) {
   int gbkMapped = 0, big5Mapped = 0;
-  const auto& gbkToBig5 = tables_.GbkToBig5Table;
-  const auto& big5ToGbk = tables_.Big5ToGbkTable;
-  for (size_t i = 0; i < gbkToBig5.size(); ++i) {
-    if (gbkToBig5[i] == 0xA1BC) continue;
+  for (size_t i = 0; i < kGbkTableSize; ++i) {
+    if (tables_.GbkToBig5(i) == 0xA1BC) continue;
     ++gbkMapped;
-    ASSERT_NE(CodePageToUtf16(CodeToPair(gbkToBig5[i]), 950), u"?") << std::hex << i + 0x8140;
+    ASSERT_NE(CodePageToUtf16(CodeToPair(tables_.GbkToBig5(i)), 950), u"?")
+        << std::hex << i + 0x8140;
     ASSERT_NE(CodePageToUtf16(CodeToPair(static_cast<uint16_t>(i + 0x8140)), 936), u"?");
   }
-  for (size_t i = 0; i < big5ToGbk.size(); ++i) {
-    if (big5ToGbk[i] == 0xA1F5) continue;
+  for (size_t i = 0; i < kBig5TableSize; ++i) {
+    if (tables_.Big5ToGbk(i) == 0xA1F5) continue;
     ++big5Mapped;
-    ASSERT_NE(CodePageToUtf16(CodeToPair(big5ToGbk[i]), 936), u"?") << std::hex << i + 0xA140;
+    ASSERT_NE(CodePageToUtf16(CodeToPair(tables_.Big5ToGbk(i)), 936), u"?")
+        << std::hex << i + 0xA140;
     ASSERT_NE(CodePageToUtf16(CodeToPair(static_cast<uint16_t>(i + 0xA140)), 950), u"?");
   }
   EXPECT_GT(gbkMapped, 16000);

@@ -69,12 +69,15 @@ bool FindLfLineStarts(std::string_view text, std::vector<uint32_t>& starts) {
     if (crBefore && (lf & 0x80) == 0) return false;
     if ((cr & ~(lf >> 8) & ~(uint64_t{1} << 63)) != 0) return false;
     crBefore = (cr >> 63) != 0;
-    const auto count = static_cast<unsigned>(std::popcount(lf));
+    // The flags are bit 7 of their bytes: their count is the byte sum of
+    // lf >> 7, and the top bit stands in for a flag when none is left, so
+    // that neither needs a processor instruction a plain x86-64 lacks.
+    const auto count = static_cast<unsigned>(((lf >> 7) * 0x0101010101010101ull) >> 56);
     uint64_t left = lf;
     auto nextStart = [&left, i] {
-      const uint32_t start = i + 1 + static_cast<uint32_t>(std::countr_zero(left)) / 8;
+      const auto byte = static_cast<uint32_t>(__builtin_ctzll(left | uint64_t{1} << 63)) / 8;
       left &= left - 1;
-      return start;
+      return i + 1 + byte;
     };
     out[0] = nextStart();
     out[1] = nextStart();

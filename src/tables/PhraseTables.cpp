@@ -30,12 +30,11 @@ struct KeyRecord {
   int32_t Slot;
   KeyRange Range;
 
-  void AppendTo(std::string& out) const {
+  static constexpr size_t kSize = 12;
+  void WriteTo(char* out) const {
     for (int32_t value : {Slot, Range.First, Range.Last}) {
       const auto v = static_cast<uint32_t>(value);
-      const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
-                             static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-      out.append(bytes, 4);
+      for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<char>(v >> shift);
     }
   }
 };
@@ -145,13 +144,31 @@ void FillKeyTable(PhraseSet set, const EntryList& phrases, std::vector<KeyRange>
 
 // The key file's records for a filled key table: one for each slot in use,
 // in slot order.
+template <class RecordFunction>
+void ForEachKeyRecord(std::span<const KeyRange> table, RecordFunction&& record) {
+  char bytes[KeyRecord::kSize];
+  for (size_t slot = 0; slot < table.size(); ++slot) {
+    if (table[slot].First == -1) continue;
+    KeyRecord{static_cast<int32_t>(slot), table[slot]}.WriteTo(bytes);
+    record(std::string_view(bytes, sizeof bytes));
+  }
+}
+
 std::string KeyRecordsOf(std::span<const KeyRange> table) {
   std::string records;
-  for (size_t slot = 0; slot < table.size(); ++slot) {
-    if (table[slot].First != -1)
-      KeyRecord{static_cast<int32_t>(slot), table[slot]}.AppendTo(records);
-  }
+  ForEachKeyRecord(table, [&records](std::string_view record) { records.append(record); });
   return records;
+}
+
+// Whether keys are the records of the table, without building them.
+bool IsKeyFileOf(std::span<const KeyRange> table, std::string_view keys) {
+  size_t at = 0;
+  bool same = true;
+  ForEachKeyRecord(table, [&](std::string_view record) {
+    same = same && keys.substr(at, record.size()) == record;
+    at += record.size();
+  });
+  return same && at == keys.size();
 }
 
 // Loads the set from its index files. An index that cannot be read, or is
@@ -161,12 +178,12 @@ std::string KeyRecordsOf(std::span<const KeyRange> table) {
 bool LoadFromIndex(PhraseSet set, const std::string& dataDir, PhraseLists& lists) {
   const PhraseSetInfo& info = InfoOf(set);
   try {
-    const std::string keys = ReadWholeFile(dataDir + info.KeyFile);
+    const FileMapping keys = MapWholeFile(dataDir + info.KeyFile);
     lists.PhraseList = LoadList(dataDir + info.PhraseFile);
     lists.ReplacementList = LoadList(dataDir + info.ReplacementFile);
     if (lists.PhraseList.size() == lists.ReplacementList.size()) {
       FillKeyTable(set, lists.PhraseList, lists.KeyTable);
-      if (KeyRecordsOf(lists.KeyTable) == keys) return true;
+      if (IsKeyFileOf(lists.KeyTable, keys.View())) return true;
     }
   } catch (const std::exception&) {
     // refused below
@@ -270,16 +287,6 @@ void EntryList::FindStarts() {
   // The last entry may lack its break.
   if (starts_.back() != size) starts_.push_back(size);
   if (starts_.size() == 1) starts_.clear();
-}
-
-std::string_view EntryList::operator[](size_t k) const {
-  const char* data = Text().data();
-  uint32_t end = starts_[k + 1];
-  // A line ends in CR LF, LF or CR, or at the end of the text; its entry
-  // holds no break (the data's lines are split at every one).
-  if (end > starts_[k] && data[end - 1] == '\n') --end;
-  if (end > starts_[k] && data[end - 1] == '\r') --end;
-  return std::string_view(data + starts_[k], end - starts_[k]);
 }
 
 void EntryList::push_back(std::string_view entry) {

@@ -38,7 +38,15 @@ class EntryList {
 
   size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
   bool empty() const { return size() == 0; }
-  std::string_view operator[](size_t k) const;
+  std::string_view operator[](size_t k) const {
+    const char* data = Text().data();
+    uint32_t end = starts_[k + 1];
+    // A line ends in CR LF, LF or CR, or at the end of the text; its entry
+    // holds no break (the data's lines are split at every one).
+    if (end > starts_[k] && data[end - 1] == '\n') --end;
+    if (end > starts_[k] && data[end - 1] == '\r') --end;
+    return std::string_view(data + starts_[k], end - starts_[k]);
+  }
   void push_back(std::string_view entry);
   // Every entry followed by CR LF, an empty entry as an empty line.
   std::string_view Text() const { return file_ ? file_->View() : std::string_view(text_); }

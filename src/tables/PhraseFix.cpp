@@ -209,7 +209,15 @@ void FixPhrasesPlain(MemoryStream& stream, PhraseSet set, const PhraseLists& lis
 }
 
 PhrasePass::PhrasePass(PhrasePass&& other) noexcept
-    : set_(other.set_), lists_(std::move(other.lists_)), lookup_(other.lookup_.exchange(nullptr)) {}
+    : set_(other.set_),
+      lists_(std::move(other.lists_)),
+      lookup_(other.lookup_.exchange(nullptr)),
+      plainBytes_(other.plainBytes_.load()) {}
+
+bool PhrasePass::LookupPays(size_t textSize) const {
+  if (lookup_.load(std::memory_order_acquire) != nullptr) return true;
+  return plainBytes_.fetch_add(textSize, std::memory_order_relaxed) + textSize >= kLookupWorthBytes;
+}
 
 const PhraseLookup& PhrasePass::Lookup() const {
   const PhraseLookup* lookup = lookup_.load(std::memory_order_acquire);
@@ -227,10 +235,10 @@ const PhraseLookup& PhrasePass::Lookup() const {
 
 void FixPhrases(MemoryStream& stream, const PhrasePass& pass) {
   if (pass.Lists().PhraseList.empty()) return;  // a set not loaded changes nothing
-  if (stream.Size() < PhrasePass::kLookupWorthBytes) {
-    FixPhrasesPlain(stream, pass.Set(), pass.Lists());
-  } else {
+  if (pass.LookupPays(stream.Size())) {
     FixPhrases(stream, pass.Lookup());
+  } else {
+    FixPhrasesPlain(stream, pass.Set(), pass.Lists());
   }
 }
 

@@ -18,9 +18,10 @@ void FixPhrases(MemoryStream& stream, const PhraseLookup& lookup);
 void FixPhrasesPlain(MemoryStream& stream, PhraseSet set, const PhraseLists& lists);
 
 // One loaded set and its pass. Building the lookup costs about as much as
-// the plain pass over some kilobytes of text, so a text shorter than
-// kLookupWorthBytes takes the plain pass, and the lookup is built at the
-// first longer one (on whichever thread comes first).
+// the plain pass over some kilobytes of text, so texts take the plain pass
+// until they come to kLookupWorthBytes, alone or together (the files of a
+// batch, a library's many small texts); then the lookup is built, once, on
+// whichever thread comes first, and every later text takes it.
 class PhrasePass {
  public:
   static constexpr size_t kLookupWorthBytes = 16 * 1024;
@@ -33,11 +34,16 @@ class PhrasePass {
   PhraseSet Set() const { return set_; }
   const PhraseLists& Lists() const { return lists_; }
   const PhraseLookup& Lookup() const;
+  // Whether a text of this size is to take the lookup: true once it is
+  // built, or once the texts so far, this one included, reach
+  // kLookupWorthBytes.
+  bool LookupPays(size_t textSize) const;
 
  private:
   PhraseSet set_;
   PhraseLists lists_;
   mutable std::atomic<const PhraseLookup*> lookup_{nullptr};
+  mutable std::atomic<size_t> plainBytes_{0};  // taken by the plain pass so far
 };
 
 // The pass that pays for the stream's length.

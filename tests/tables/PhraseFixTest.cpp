@@ -240,8 +240,9 @@ TEST_F(PhraseFixTest, ShippedSetsAgreeWithThePlainScan) {
 }
 
 TEST_F(PhraseFixTest, PassGivesTheSameBytesOnEitherSideOfTheLookupsWorth) {
-  // Short texts take the plain pass, longer ones the lookup, built at the
-  // first of them: the shipped set's words, cut to lengths around the bound.
+  // Short texts take the plain pass until they come to the bound together,
+  // longer ones the lookup, built at the first of them: the shipped set's
+  // words, cut to lengths around the bound, after many short ones.
   WriteFile("b5fix.dat", test::ReadFile(WENKIT_SOURCE_DIR "/resources/b5fix.dat"));
   ASSERT_EQ(LoadCapturingOutput(PhraseSet::Big5), "");
   const PhraseLists& lists = Loaded(PhraseSet::Big5);
@@ -252,8 +253,7 @@ TEST_F(PhraseFixTest, PassGivesTheSameBytesOnEitherSideOfTheLookupsWorth) {
     words.append(lists.PhraseList[k % lists.PhraseList.size()]).append("\xA4\x40");
   }
   const size_t bound = PhrasePass::kLookupWorthBytes;
-  for (const size_t size :
-       {size_t{0}, size_t{1}, size_t{100}, bound - 1, bound, bound + 1, 3 * bound}) {
+  auto check = [&](const PhrasePass& pass, size_t size) {
     const std::string text = words.substr(0, size);
     MemoryStream stream;
     stream.Assign(text);
@@ -263,7 +263,29 @@ TEST_F(PhraseFixTest, PassGivesTheSameBytesOnEitherSideOfTheLookupsWorth) {
     if (size > 100) {
       EXPECT_NE(fixed, text) << size;
     }
+  };
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{100}, bound - 1, bound, 3 * bound}) {
+    check(PhrasePass(PhraseSet::Big5, lists), size);
   }
+  // Many short texts through one pass: the plain pass, then the lookup.
+  const PhrasePass shared(PhraseSet::Big5, lists);
+  for (int text = 0; text < 40; ++text) check(shared, 1000);
+}
+
+TEST(PhrasePass, LookupPaysOnceTheTextsComeToItsWorth) {
+  PhraseLists lists = PhraseLists::Empty(PhraseSet::Big5);
+  lists.PhraseList = {"AB"};
+  lists.ReplacementList = {"x"};
+  lists.KeyTable['A' + 22719] = KeyRange{0, 0};
+  const PhrasePass pass(PhraseSet::Big5, lists);
+  const size_t bound = PhrasePass::kLookupWorthBytes;
+  EXPECT_FALSE(pass.LookupPays(bound / 2));
+  EXPECT_FALSE(pass.LookupPays(bound / 2 - 1));
+  EXPECT_TRUE(pass.LookupPays(1));
+  EXPECT_TRUE(PhrasePass(PhraseSet::Big5, lists).LookupPays(bound));
+  const PhrasePass built(PhraseSet::Big5, lists);
+  EXPECT_EQ(Fix("CAB", built.Lookup()), "Cx");
+  EXPECT_TRUE(built.LookupPays(0));
 }
 
 }  // namespace

@@ -157,9 +157,8 @@ std::vector<size_t> LinePieceStarts(std::string_view bytes, CodeKind code, size_
   return starts;
 }
 
-void ConvertLinePieces(const MemoryStream& input, CodeKind code, unsigned threads,
+void ConvertLinePieces(std::string_view bytes, CodeKind code, unsigned threads,
                        const PieceConversion& convert, ByteSink& out) {
-  const std::string_view bytes = input.View();
   if (bytes.size() < kThreadedMinBytes) {
     convert(bytes, out);
     return;
@@ -167,12 +166,8 @@ void ConvertLinePieces(const MemoryStream& input, CodeKind code, unsigned thread
   const size_t pieceBytes = std::clamp(bytes.size() / (16 * size_t{std::max(threads, 1u)}),
                                        kMinPieceBytes, kMaxPieceBytes);
   const std::vector<size_t> starts = LinePieceStarts(bytes, code, pieceBytes);
-  const PieceConversion convertAndDrop = [&](std::string_view piece, ByteSink& pieceOut) {
-    convert(piece, pieceOut);
-    input.DropPages(piece);
-  };
   if (threads > 1 && starts.size() > 1) {
-    PiecePool pool(bytes, starts, std::min<size_t>(threads, starts.size()), convertAndDrop);
+    PiecePool pool(bytes, starts, std::min<size_t>(threads, starts.size()), convert);
     if (pool.Started()) {
       pool.WriteAll(out);
       return;
@@ -182,7 +177,7 @@ void ConvertLinePieces(const MemoryStream& input, CodeKind code, unsigned thread
   // at once small.
   for (size_t k = 0; k < starts.size(); ++k) {
     const size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
-    convertAndDrop(bytes.substr(starts[k], end - starts[k]), out);
+    convert(bytes.substr(starts[k], end - starts[k]), out);
   }
 }
 

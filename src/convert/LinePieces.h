@@ -9,7 +9,6 @@
 
 #include "encoding/constant.h"
 #include "platform/ByteSink.h"
-#include "platform/MemoryStream.h"
 
 namespace wenkit {
 
@@ -28,12 +27,11 @@ std::vector<size_t> LinePieceStarts(std::string_view bytes, CodeKind code, size_
 // but the piece and keeps nothing across calls.
 using PieceConversion = std::function<void(std::string_view piece, ByteSink& out)>;
 
-// Converts the bytes of input with convert: whole when the text is small,
-// else in the pieces of LinePieceStarts, one after the other when threads is
-// 1, else on threads threads, the results appended to out in the text's
-// order. At most a few pieces' results wait to be written at any time, and
-// a mapped file's pages give their memory back as their pieces are done.
-void ConvertLinePieces(const MemoryStream& input, CodeKind code, unsigned threads,
+// Converts bytes with convert: whole when the text is small, else in the
+// pieces of LinePieceStarts, one after the other when threads is 1, else on
+// threads threads, the results appended to out in the text's order. At most a
+// few pieces' results wait to be written at any time.
+void ConvertLinePieces(std::string_view bytes, CodeKind code, unsigned threads,
                        const PieceConversion& convert, ByteSink& out);
 
 }  // namespace wenkit

@@ -38,7 +38,7 @@ void ConvertDirect(MemoryStream& stream, const ConvertOptions& options, TableDir
     return;
   }
   ConvertLinePieces(
-      stream, options.CodeIn, options.Threads,
+      stream.View(), options.CodeIn, options.Threads,
       [direction, &tables](std::string_view piece, ByteSink& out) {
         MemoryStream work;
         work.Assign(std::string(piece));
@@ -164,7 +164,7 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options,
   if (options.Face != Traditional && options.Face != Simplified) {
     output.Append(mark);
     ConvertLinePieces(
-        stream, codeIn, options.Threads,
+        stream.View(), codeIn, options.Threads,
         [&](std::string_view piece, ByteSink& out) { Transcode(piece, codeIn, codeOut, out); },
         output);
     return true;
@@ -174,7 +174,7 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options,
     // No phrase holds a line feed, so the pieces take the face step alone.
     output.Append(mark);
     ConvertLinePieces(
-        stream, codeIn, options.Threads,
+        stream.View(), codeIn, options.Threads,
         [&](std::string_view piece, ByteSink& out) {
           PieceDecoder input(piece, codeIn);
           OutputEncoder encoder(codeOut, out);

@@ -511,18 +511,6 @@ FileMapping MapWholeFile(const std::string& path) {
   return FileMapping(p, size);
 }
 
-void FileMapping::DropPages(std::string_view part) const {
-  const auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<uintptr_t>(part.data()) & ~(pageSize - 1);
-  const auto end = reinterpret_cast<uintptr_t>(part.data() + part.size());
-  // The mapping is read-only and private, so it holds nothing of its own: a
-  // page dropped while another thread still reads it is mapped again.
-  if (part.empty() || begin < reinterpret_cast<uintptr_t>(data_) ||
-      end > reinterpret_cast<uintptr_t>(data_) + size_)
-    return;
-  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-}
-
 void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping) {
   const FileDescriptor fd(OpenForReading(path));
   // A shared, non-blocking lock: an input another program holds exclusively

@@ -106,10 +106,6 @@ class FileMapping {
 
   std::string_view View() const { return {static_cast<const char*>(data_), size_}; }
   bool Empty() const { return data_ == nullptr; }
-  // Gives back the memory of the pages that part of View() lies on, which
-  // no longer need to be at hand; its bytes stay what they are, read again
-  // from the file when they are looked at.
-  void DropPages(std::string_view part) const;
 
  private:
   friend void LoadWholeFile(const std::string&, std::string&, FileMapping&);

@@ -22,12 +22,6 @@ class MemoryStream {
     return mapping_.Empty() ? std::string_view(buffer_) : mapping_.View();
   }
   std::string& Bytes();
-  // Part of View() that will not be needed again soon: a mapped file's pages
-  // under it give their memory back (they are read again from the file if
-  // they are looked at); the bytes of the stream stay as they are.
-  void DropPages(std::string_view part) const {
-    if (!mapping_.Empty()) mapping_.DropPages(part);
-  }
   // Replaces the whole content.
   void Assign(std::string content);
   // Moves the whole content out, leaving the stream empty.

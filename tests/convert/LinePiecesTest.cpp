@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,7 +12,6 @@
 #include "convert/Pipeline.h"
 #include "convert/TinyTables.h"
 #include "encoding/constant.h"
-#include "support/TempDir.h"
 
 namespace wenkit {
 namespace {
@@ -293,16 +290,10 @@ PieceConversion Uneven(std::string_view text) {
   };
 }
 
-MemoryStream InMemory(std::string bytes) {
-  MemoryStream stream;
-  stream.Assign(std::move(bytes));
-  return stream;
-}
-
 // The pieces' results in the text's order, as one thread gives them.
-std::string Serially(const MemoryStream& input, const PieceConversion& convert) {
+std::string Serially(std::string_view text, const PieceConversion& convert) {
   StringSink sink;
-  ConvertLinePieces(input, GBK, 1, convert, sink);
+  ConvertLinePieces(text, GBK, 1, convert, sink);
   return std::move(sink.Bytes());
 }
 
@@ -311,53 +302,14 @@ std::string Serially(const MemoryStream& input, const PieceConversion& convert) 
 // the results still come out in the text's order.
 TEST_F(LinePieces, ResultsOfEverySizeComeOutInOrder) {
   std::mt19937 rng(11);
-  const MemoryStream input = InMemory(AwkwardText(rng, GBK, 3 * kThreadedMinBytes));
-  const std::string_view text = input.View();
-  const std::string expected = Serially(input, Uneven(text));
+  const std::string text = AwkwardText(rng, GBK, 3 * kThreadedMinBytes);
+  const std::string expected = Serially(text, Uneven(text));
   ASSERT_GT(expected.size(), text.size());
   for (const unsigned threads : {2u, 3u, 16u}) {
     StringSink sink;
-    ConvertLinePieces(input, GBK, threads, Uneven(text), sink);
+    ConvertLinePieces(text, GBK, threads, Uneven(text), sink);
     EXPECT_EQ(FirstDifference(sink.Bytes(), expected), std::string_view::npos)
         << threads << " threads";
-  }
-}
-
-// How many kilobytes of the mapping that begins at start are resident.
-size_t ResidentKilobytes(const void* start) {
-  std::ifstream maps("/proc/self/smaps");
-  std::ostringstream address;
-  address << std::hex << reinterpret_cast<uintptr_t>(start) << "-";
-  bool inMapping = false;
-  for (std::string line; std::getline(maps, line);) {
-    if (line.find('-') != std::string::npos && line.find(' ') > line.find('-')) {
-      inMapping = line.rfind(address.str(), 0) == 0;
-    } else if (inMapping && line.rfind("Rss:", 0) == 0) {
-      return std::stoul(line.substr(4));
-    }
-  }
-  ADD_FAILURE() << "no mapping at " << address.str();
-  return 0;
-}
-
-// A mapped input gives back the memory of its pages as its pieces are done,
-// and its bytes stay the file's.
-TEST_F(LinePieces, AMappedInputGivesItsMemoryBackAsItsPiecesAreDone) {
-  test::TempDir dir;
-  std::mt19937 rng(12);
-  const std::string text = AwkwardText(rng, GBK, 3 * kThreadedMinBytes);
-  test::WriteFile(dir / "in.txt", text);
-  const PieceConversion copy = [](std::string_view piece, ByteSink& out) { out.Append(piece); };
-  for (const unsigned threads : {1u, 4u}) {
-    MemoryStream input;
-    input.LoadFromFile(dir / "in.txt");
-    ASSERT_TRUE(input.View() == text);  // every page read in
-    ASSERT_GT(ResidentKilobytes(input.View().data()), text.size() / 2048);
-    StringSink sink;
-    ConvertLinePieces(input, GBK, threads, copy, sink);
-    EXPECT_LE(ResidentKilobytes(input.View().data()), 64u) << threads << " threads";
-    EXPECT_TRUE(sink.Bytes() == text) << threads << " threads";
-    EXPECT_TRUE(input.View() == text) << threads << " threads";
   }
 }
 
@@ -378,31 +330,30 @@ class FailingSink final : public ByteSink {
 // running (the test would hang or crash otherwise).
 TEST_F(LinePieces, OutputFailureEndsTheThreadedRun) {
   std::mt19937 rng(7);
-  const MemoryStream input = InMemory(AwkwardText(rng, GBK, kThreadedMinBytes + 1000));
+  const std::string text = AwkwardText(rng, GBK, kThreadedMinBytes + 1000);
   const PieceConversion copy = [](std::string_view piece, ByteSink& out) { out.Append(piece); };
   FailingSink sink;
-  EXPECT_THROW(ConvertLinePieces(input, GBK, 8, copy, sink), std::runtime_error);
+  EXPECT_THROW(ConvertLinePieces(text, GBK, 8, copy, sink), std::runtime_error);
 }
 
 // A piece whose conversion fails ends the run with that error.
 TEST_F(LinePieces, ConversionFailureReachesTheCaller) {
   std::mt19937 rng(8);
-  const MemoryStream input = InMemory(AwkwardText(rng, GBK, kThreadedMinBytes + 1000));
+  const std::string text = AwkwardText(rng, GBK, kThreadedMinBytes + 1000);
   const PieceConversion failing = [](std::string_view piece, ByteSink& out) {
     if (piece.size() > 0 && piece.data()[0] == '\n') throw std::length_error("no room");
     out.Append(piece);
   };
   StringSink sink;
-  EXPECT_THROW(ConvertLinePieces(input, GBK, 4, failing, sink), std::length_error);
+  EXPECT_THROW(ConvertLinePieces(text, GBK, 4, failing, sink), std::length_error);
 }
 
 // One piece in the middle fails: its error ends the run, and what was
 // written before it is the results of the pieces before it, in order.
 TEST_F(LinePieces, AFailingPieceInTheMiddleEndsTheRunAfterThePiecesBeforeIt) {
   std::mt19937 rng(9);
-  const MemoryStream input = InMemory(AwkwardText(rng, GBK, 3 * kThreadedMinBytes));
-  const std::string_view text = input.View();
-  const std::string expected = Serially(input, Uneven(text));
+  const std::string text = AwkwardText(rng, GBK, 3 * kThreadedMinBytes);
+  const std::string expected = Serially(text, Uneven(text));
   const char* const middle = text.data() + text.size() / 2;
   const PieceConversion uneven = Uneven(text);
   const PieceConversion failing = [middle, &uneven](std::string_view piece, ByteSink& out) {
@@ -413,7 +364,7 @@ TEST_F(LinePieces, AFailingPieceInTheMiddleEndsTheRunAfterThePiecesBeforeIt) {
   };
   for (const unsigned threads : {2u, 16u}) {
     StringSink sink;
-    EXPECT_THROW(ConvertLinePieces(input, GBK, threads, failing, sink), std::length_error);
+    EXPECT_THROW(ConvertLinePieces(text, GBK, threads, failing, sink), std::length_error);
     EXPECT_GT(sink.Bytes().size(), text.size() / 4) << threads << " threads";
     EXPECT_EQ(expected.compare(0, sink.Bytes().size(), sink.Bytes()), 0) << threads << " threads";
   }

@@ -53,25 +53,6 @@ TEST(MemoryStream, LargeFileLoadsAndChangesWithoutTouchingTheFile) {
   EXPECT_EQ(s.Size(), 0u);
 }
 
-// Dropping pages changes no byte: a mapped file's are read again, and a
-// stream held in memory keeps its own.
-TEST(MemoryStream, DroppedPagesKeepTheirBytes) {
-  test::TempDir dir;
-  std::string content(3 << 20, '\0');
-  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + i / 4096);
-  test::WriteFile(dir / "big.bin", content);
-  MemoryStream mapped;
-  mapped.LoadFromFile(dir / "big.bin");
-  MemoryStream held;
-  held.Assign(content);
-  for (MemoryStream* s : {&mapped, &held}) {
-    ASSERT_TRUE(s->View() == content);
-    s->DropPages(s->View().substr(5000, 2 << 20));
-    s->DropPages(s->View());
-    EXPECT_TRUE(s->View() == content);
-  }
-}
-
 // A mapped file that another program cuts short is a read error: the usual
 // report and status 1, not a crash.
 TEST(MemoryStream, MappedFileCutShortEndsWithTheReadError) {

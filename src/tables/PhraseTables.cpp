@@ -1,12 +1,17 @@
 #include "tables/PhraseTables.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <exception>
 #include <span>
 #include <stdexcept>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -16,6 +21,14 @@
 namespace wenkit {
 
 namespace {
+
+// The number of bits set in each byte value: a plain x86-64 has no
+// instruction that counts them.
+constexpr auto kBitsIn = [] {
+  std::array<uint8_t, 256> bits{};
+  for (unsigned v = 0; v < 256; ++v) bits[v] = static_cast<uint8_t>(std::popcount(v));
+  return bits;
+}();
 
 constexpr PhraseSetInfo kBig5Info{"b5fix.dat", "b5_1.ndx", "b5_2.ndx", "key1.ndx", "Ageb5fix"};
 constexpr PhraseSetInfo kGbkInfo{"gbfix.dat", "gb_1.ndx", "gb_2.ndx", "key2.ndx", "Agegbfix"};
@@ -39,51 +52,43 @@ struct KeyRecord {
   }
 };
 
-// Bit 7 of each byte of word that equals byte, and no other bit.
-uint64_t BytesEqual(uint64_t word, unsigned char byte) {
-  constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t t = word ^ (0x0101010101010101ull * byte);
-  return ~(((t & kLow) + kLow) | t | kLow);
-}
-
 // The line starts of a text in which every CR is followed by an LF, as in
-// every list file the program writes: 0, then one after each LF. Eight bytes
-// at a time, a word's starts stored without a branch for each; false at the
-// first CR that ends a line by itself.
+// every list file the program writes: 0, then one after each LF. Sixteen
+// bytes at a time, a block's starts stored without a branch for each; false
+// at the first CR that ends a line by itself, and where SSE2 is missing.
 bool FindLfLineStarts(std::string_view text, std::vector<uint32_t>& starts) {
-  if constexpr (std::endian::native != std::endian::little) return false;
+#if defined(__SSE2__)
   const char* data = text.data();
   const auto size = static_cast<uint32_t>(text.size());
-  // Room for every start, and for the four stores of the last word.
+  // Room for every start, and for the four stores of the last block.
   starts.resize(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1 + 4);
   uint32_t* out = starts.data();
   *out++ = 0;
+  const __m128i lfs = _mm_set1_epi8('\n');
+  const __m128i crs = _mm_set1_epi8('\r');
   bool crBefore = false;  // the byte before is a CR, which wants an LF now
   uint32_t i = 0;
-  for (; size - i >= 8; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    const uint64_t lf = BytesEqual(word, '\n');
-    const uint64_t cr = BytesEqual(word, '\r');
-    if (crBefore && (lf & 0x80) == 0) return false;
-    if ((cr & ~(lf >> 8) & ~(uint64_t{1} << 63)) != 0) return false;
-    crBefore = (cr >> 63) != 0;
-    // The flags are bit 7 of their bytes: their count is the byte sum of
-    // lf >> 7, and the top bit stands in for a flag when none is left, so
-    // that neither needs a processor instruction a plain x86-64 lacks.
-    const auto count = static_cast<unsigned>(((lf >> 7) * 0x0101010101010101ull) >> 56);
-    uint64_t left = lf;
+  for (; size - i >= 16; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const auto lf = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs)));
+    const auto cr = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs)));
+    if (crBefore && (lf & 1) == 0) return false;
+    if ((cr & ~(lf >> 1) & 0x7FFF) != 0) return false;
+    crBefore = (cr >> 15) != 0;
+    // Bit 16 stands in for a flag when none is left, so that the lowest
+    // flag needs no branch for an empty mask.
+    uint32_t left = lf;
     auto nextStart = [&left, i] {
-      const auto byte = static_cast<uint32_t>(__builtin_ctzll(left | uint64_t{1} << 63)) / 8;
+      const auto at = static_cast<uint32_t>(__builtin_ctz(left | 0x10000));
       left &= left - 1;
-      return i + 1 + byte;
+      return i + 1 + at;
     };
     out[0] = nextStart();
     out[1] = nextStart();
     out[2] = nextStart();
     out[3] = nextStart();
     for (unsigned k = 4; left != 0; ++k) out[k] = nextStart();
-    out += count;
+    out += kBitsIn[lf & 0xFF] + kBitsIn[lf >> 8];
   }
   for (; i < size; ++i) {
     if (crBefore && data[i] != '\n') return false;
@@ -93,6 +98,11 @@ bool FindLfLineStarts(std::string_view text, std::vector<uint32_t>& starts) {
   // A CR at the very end ends the last line, as the end of the text would.
   starts.resize(static_cast<size_t>(out - starts.data()));
   return true;
+#else
+  (void)text;
+  (void)starts;
+  return false;
+#endif
 }
 
 // A NUL byte has no place in the phrase data or its index: rather than end
@@ -165,8 +175,10 @@ bool IsKeyFileOf(std::span<const KeyRange> table, std::string_view keys) {
   size_t at = 0;
   bool same = true;
   ForEachKeyRecord(table, [&](std::string_view record) {
-    same = same && keys.substr(at, record.size()) == record;
-    at += record.size();
+    // Of a fixed size, so that the compare is a few loads, not a call.
+    same = same && at + KeyRecord::kSize <= keys.size() &&
+           std::memcmp(keys.data() + at, record.data(), KeyRecord::kSize) == 0;
+    at += KeyRecord::kSize;
   });
   return same && at == keys.size();
 }

@@ -1,11 +1,105 @@
 #include "cli/BatchRun.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "cli/CommandLine.h"
 #include "files/FindFile.h"
 #include "files/PathNames.h"
 #include "platform/FileSystem.h"
 
 namespace wenkit {
+namespace {
+
+// How many files may wait, made ready, for their turn, per thread: enough
+// that a thread seldom waits for a slot. Each holds a finished temporary file
+// (a descriptor, its bytes in the page cache), not the text.
+constexpr size_t kFilesAheadPerThread = 4;
+// At most this many at once, so that the temporary files that already have
+// a name stay within what a signal handler keeps track of.
+constexpr size_t kMostFilesAhead = 32;
+
+// The files of a batch made ready ahead of their turns by a pool of
+// threads, handed out in list order.
+class FilesAhead {
+ public:
+  FilesAhead(const FileRun& run, const std::vector<std::string>& files, unsigned threads)
+      : cmd_(run.Cmd),
+        tables_(run.Tables),
+        folders_(run.Folders),
+        files_(files),
+        slots_(std::min(kFilesAheadPerThread * threads, kMostFilesAhead)) {
+    workers_.reserve(threads);
+    try {
+      for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // A limit on threads: the ones that started do the work.
+    }
+  }
+
+  ~FilesAhead() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    slotFree_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  FilesAhead(const FilesAhead&) = delete;
+  FilesAhead& operator=(const FilesAhead&) = delete;
+
+  // False when not one thread could be started.
+  bool Started() const { return !workers_.empty(); }
+
+  // The file at this place of the list once it is ready; the places are
+  // taken in order.
+  FileAhead Take(size_t index) {
+    std::unique_lock lock(mutex_);
+    std::optional<FileAhead>& slot = slots_[index % slots_.size()];
+    ready_.wait(lock, [&] { return slot.has_value(); });
+    FileAhead ahead = std::move(*slot);
+    slot.reset();
+    taken_ = index + 1;
+    slotFree_.notify_all();
+    return ahead;
+  }
+
+ private:
+  void Work() {
+    MemoryStream stream;
+    std::unique_lock lock(mutex_);
+    while (true) {
+      // The file at place k takes the slot of place k - slots, once taken.
+      slotFree_.wait(
+          lock, [&] { return stop_ || next_ == files_.size() || next_ < taken_ + slots_.size(); });
+      if (stop_ || next_ == files_.size()) return;
+      const size_t k = next_++;
+      lock.unlock();
+      FileAhead ahead = PrepareFile(cmd_, tables_, folders_, files_[k], stream);
+      lock.lock();
+      slots_[k % slots_.size()] = std::move(ahead);
+      ready_.notify_all();
+    }
+  }
+
+  const CommandLine cmd_;  // as the run began: each turn's detection changes the run's own
+  const ConvertTables& tables_;
+  FolderSyncs& folders_;
+  const std::vector<std::string>& files_;
+  std::vector<std::optional<FileAhead>> slots_;
+  std::mutex mutex_;
+  std::condition_variable slotFree_, ready_;
+  size_t next_ = 0;   // the next place a thread takes
+  size_t taken_ = 0;  // places handed out
+  bool stop_ = false;
+  std::vector<std::thread> workers_;  // last: started once the rest is set up
+};
+
+}  // namespace
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
@@ -20,10 +114,19 @@ std::vector<std::string> ListBatchFiles(const std::string& fileIn) {
 
 void RunBatch(FileRun& run, const std::vector<std::string>& files) {
   PendingInputs pending(files);
+  RunWrites writes;
   FileRun batch{run.Cmd, run.Stream, run.Backups, run.Folders, run.Tables, &pending};
+  const unsigned threads =
+      files.size() > 1 ? std::min<size_t>(RunOptions.Threads, files.size()) : 1;
+  std::optional<FilesAhead> ahead;
+  if (threads > 1) ahead.emplace(batch, files, threads);
+  if (ahead && ahead->Started()) batch.Writes = &writes;
   for (size_t i = 0; i < files.size(); ++i) {
     pending.Reach(i);
-    if (ConvertOneFile(batch, files[i], true) == FileOutcome::Stop) return;
+    const FileOutcome outcome = batch.Writes != nullptr
+                                    ? ConvertFileMadeAhead(batch, files[i], ahead->Take(i))
+                                    : ConvertOneFile(batch, files[i], true);
+    if (outcome == FileOutcome::Stop) return;
   }
   run.Folders.SyncAll();
   if (files.empty()) WriteMessage("No matched file!");

@@ -9,6 +9,7 @@
 #include "cli/BatchRun.h"
 #include "cli/CommandLine.h"
 #include "cli/Settings.h"
+#include "convert/LinePieces.h"
 #include "convert/Pipeline.h"
 #include "detect/Detect.h"
 #include "files/MaskList.h"
@@ -149,85 +150,135 @@ std::string DisplayName(const std::string& fullPath) {
   return DirectoryOf(fullPath) == GetCurrentDir() ? ExtractFileName(fullPath) : fullPath;
 }
 
-FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool batchRun) {
-  CommandLine& cmd = run.Cmd;
+FileLook LookAtFile(const CommandLine& cmd, const std::string& fullInputPath, bool batchRun) {
+  FileLook look;
+  auto refuse = [&look](std::string message, FileOutcome outcome) {
+    look.Refusal = std::move(message);
+    look.RefusalOutcome = outcome;
+    return look;
+  };
   // Standard input has no attributes, type or name to refuse it by.
   const bool fromStdin = fullInputPath == kStandardStreamName;
-  const std::string inputName = fromStdin ? fullInputPath : DisplayName(fullInputPath);
+  look.InputPath = fullInputPath;
+  look.InputName = fromStdin ? fullInputPath : DisplayName(fullInputPath);
+  if (!fromStdin) look.Input = FileStateOf(fullInputPath);
   const int attr = fromStdin ? faArchive : FileGetAttr(fullInputPath);
   if (attr != -1 && (attr & faDirectory) != 0) {
-    WriteMessage(inputName + " --- ignored (is Directory)");
-    return FileOutcome::Next;
+    return refuse(look.InputName + " --- ignored (is Directory)", FileOutcome::Next);
   }
   const std::string ignored = batchRun ? " --- Ignored" : " --- ignored";
   if (attr == -1 || (attr & faHidden) != 0) {
-    WriteMessage(inputName + ignored + " (is Hidden file)");
-    return FileOutcome::Next;
+    return refuse(look.InputName + ignored + " (is Hidden file)", FileOutcome::Next);
   }
   if ((attr & faSysFile) != 0) {
-    WriteMessage(inputName + ignored + " (is System file)");
-    return FileOutcome::Next;
+    return refuse(look.InputName + ignored + " (is System file)", FileOutcome::Next);
   }
   if (!fromStdin && (IsIgnoredName(IgnoreList, ExtractFileName(fullInputPath)) ||
                      IsCompoundDocument(fullInputPath))) {
-    WriteMessage(inputName + " --- Ignored file-type");
-    return FileOutcome::Next;
+    return refuse(look.InputName + " --- Ignored file-type", FileOutcome::Next);
   }
 
-  const std::string fullOutputPath = OutputPathFor(fullInputPath, cmd.FileOut);
-  const int outStream = StandardStreamFor(fullOutputPath);
+  look.OutputPath = OutputPathFor(fullInputPath, cmd.FileOut);
+  look.OutStream = StandardStreamFor(look.OutputPath);
+  const bool toFile = look.OutStream < 0;
   // The file the output name leads to now, if any: the input itself, another
   // input of the batch, or a file to replace. Taken before the input is read,
   // so that any change to the input after it shows.
-  const std::optional<FileState> outputState =
-      outStream < 0 ? FileStateOf(fullOutputPath) : std::nullopt;
-  const int outAttr = outStream >= 0 ? faArchive : FileGetAttr(fullOutputPath);
+  if (toFile) look.Output = FileStateOf(look.OutputPath);
+  const int outAttr = toFile ? FileGetAttr(look.OutputPath) : faArchive;
   // Written to the stream: no name, directory or file to check.
-  if (outStream < 0) {
+  if (toFile) {
     // Neither a directory, device, FIFO or socket nor a file behind a link
     // planted in a shared folder is replaced.
-    if (!IsValidFileName(ExtractFileName(fullOutputPath)) || !IsReplaceable(fullOutputPath)) {
-      WriteMessage("Invalid output filename");
+    if (!IsValidFileName(ExtractFileName(look.OutputPath)) || !IsReplaceable(look.OutputPath)) {
+      return refuse("Invalid output filename", FileOutcome::Stop);
+    }
+    look.OutputTarget = WriteTarget(look.OutputPath).value_or(look.OutputPath);
+    look.OutputDirExists = IsExistingDirectory(DirectoryOf(look.OutputPath));
+  }
+  look.OutputName =
+      look.OutputPath == kStandardStreamName ? look.OutputPath : DisplayName(look.OutputPath);
+  look.ReadOnlyOutput = outAttr != -1 && (outAttr & faReadOnly) != 0;
+  if (batchRun) {
+    try {
+      look.Html = HtmlFlag(fullInputPath);
+    } catch (...) {
+      // Told again at the turn, which then fails in its place.
+    }
+  }
+  // In place also when the output name is another name of the input (a link).
+  if (!fromStdin && look.Output) {
+    const auto& input = fullInputPath == look.OutputPath ? look.Output : look.Input;
+    look.InPlace = input && input->Id == look.Output->Id;
+  }
+  return look;
+}
+
+bool RunWrites::Touch(const FileLook& look) const {
+  if (files_.count(look.OutputPath) != 0 || files_.count(look.OutputTarget) != 0) return true;
+  // A folder made where the output or its target was looked at (or below it).
+  for (const std::string& dir : folders_) {
+    for (const std::string* path : {&look.OutputPath, &look.OutputTarget}) {
+      if ((dir + "/").starts_with(*path + "/")) return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// A file's turn after its look: the tests that depend on the files before
+// it, the report, then the file converted and saved, or the one made ready
+// ahead put in place.
+FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool batchRun) {
+  if (!look.Refusal.empty()) {
+    WriteMessage(look.Refusal);
+    return look.RefusalOutcome;
+  }
+  const bool toFile = look.OutStream < 0;
+  // Nor another input of the batch, not yet read.
+  if (toFile && run.Pending != nullptr && look.Output && run.Pending->Holds(look.Output->Id)) {
+    WriteMessage("Invalid output filename");
+    return FileOutcome::Next;
+  }
+  const std::string outputDir = DirectoryOf(look.OutputPath);
+  if (toFile && !look.OutputDirExists && !IsExistingDirectory(outputDir)) {
+    if (!CreateDirectoryChain(outputDir)) {
+      WriteMessage("Fail to create output directory");
       return FileOutcome::Stop;
     }
-    // Nor another input of the batch, not yet read.
-    if (run.Pending != nullptr && outputState && run.Pending->Holds(outputState->Id)) {
-      WriteMessage("Invalid output filename");
-      return FileOutcome::Next;
-    }
+    if (run.Writes != nullptr) run.Writes->Folder(outputDir);
   }
-  const std::string outputDir = DirectoryOf(fullOutputPath);
-  if (outStream < 0 && !IsExistingDirectory(outputDir) && !CreateDirectoryChain(outputDir)) {
-    WriteMessage("Fail to create output directory");
-    return FileOutcome::Stop;
-  }
-  const std::string outputName =
-      fullOutputPath == kStandardStreamName ? fullOutputPath : DisplayName(fullOutputPath);
-  if (outAttr != -1 && (outAttr & faReadOnly) != 0) {
-    WriteMessage(outputName + " cannot be replaced (ReadOnly)");
+  if (look.ReadOnlyOutput) {
+    WriteMessage(look.OutputName + " cannot be replaced (ReadOnly)");
     return FileOutcome::Next;
   }
 
   // A batch decides the HTML flag before its report line, a single file after it.
-  bool html = batchRun && HtmlFlag(fullInputPath);
-  WriteMessage(inputName + " >> " + outputName);
-  if (!batchRun) html = HtmlFlag(fullInputPath);
+  bool html = batchRun && (look.Html ? *look.Html : HtmlFlag(look.InputPath));
+  WriteMessage(look.InputName + " >> " + look.OutputName);
+  if (!batchRun) html = HtmlFlag(look.InputPath);
 
-  // In place also when the output name is another name of the input (a link).
-  bool inPlace = false;
-  if (!fromStdin && outputState) {
-    const auto inputState =
-        fullInputPath == fullOutputPath ? outputState : FileStateOf(fullInputPath);
-    inPlace = inputState && inputState->Id == outputState->Id;
+  auto wrote = [&run](const std::string& target) {
+    if (run.Writes != nullptr) run.Writes->File(target);
+  };
+  if (ahead != nullptr && ahead->Output) {
+    run.Cmd.CodeIn = ahead->CodeIn;
+    ahead->Output->Commit();
+    wrote(ahead->Output->Target());
+    return FileOutcome::Success;
   }
+
+  CommandLine& cmd = run.Cmd;
+  const bool fromStdin = look.InputPath == kStandardStreamName;
   MemoryStream& stream = run.Stream;
   if (fromStdin) {
     stream.Assign(ReadToEnd(STDIN_FILENO));
   } else {
-    stream.LoadFromFile(fullInputPath);
+    stream.LoadFromFile(look.InputPath);
   }
-  if (RunOptions.Backup && inPlace) {
-    const std::string backup = run.Backups.For(fullInputPath);
+  if (RunOptions.Backup && look.InPlace) {
+    const std::string backup = run.Backups.For(look.InputPath);
     const int backupAttr = FileGetAttr(backup);
     const bool directory = backupAttr != -1 && (backupAttr & faDirectory) != 0;
     const bool readOnly = backupAttr != -1 && (backupAttr & faReadOnly) != 0;
@@ -236,6 +287,7 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
       WriteMessage("Fail to replace " + ExtractFileName(backup) + " (ReadOnly)");
     } else {
       // Still the unconverted bytes, and on disk before the input is replaced.
+      if (run.Writes != nullptr) wrote(WriteTarget(backup).value_or(backup));
       stream.SaveToFile(backup, Flush::Always);
       run.Backups.Reserve(backup);
     }
@@ -247,19 +299,79 @@ FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool 
   // The output is written while the text converts: a large file is never
   // held whole a second time.
   const ConvertOptions options = ConvertOptionsFor(cmd, html);
-  if (outStream >= 0) {
-    DescriptorSink output(outStream);
+  if (!toFile) {
+    DescriptorSink output(look.OutStream);
     ConvertStream(stream, options, run.Tables, output);
     output.Flush();
   } else {
-    ReplacingFile output(fullOutputPath, Flush::WhenReplacing, &run.Folders);
+    ReplacingFile output(look.OutputPath, Flush::WhenReplacing, &run.Folders);
     // Bytes that reached the input while it was converted would be lost.
-    if (inPlace) output.RequireUnchanged(*outputState);
+    if (look.InPlace) output.RequireUnchanged(*look.Output);
     ConvertStream(stream, options, run.Tables, output);
     output.Commit();
-    if (inPlace && RunOptions.Backup) run.Backups.Reserve(fullInputPath);  // a new file now
+    wrote(output.Target());
+    if (look.InPlace && RunOptions.Backup) run.Backups.Reserve(look.InputPath);  // a new file now
   }
   return FileOutcome::Success;
+}
+
+// True when nothing the look found can have changed since: the input is as
+// it was, and no file of the run has written to the output.
+bool LookStillHolds(const FileRun& run, const FileLook& look) {
+  const auto input = FileStateOf(look.InputPath);
+  const bool sameInput = input ? look.Input && SameState(*input, *look.Input) : !look.Input;
+  return sameInput && !(run.Writes != nullptr && run.Writes->Touch(look));
+}
+
+}  // namespace
+
+FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool batchRun) {
+  return TakeTurn(run, LookAtFile(run.Cmd, fullInputPath, batchRun), nullptr, batchRun);
+}
+
+FileAhead PrepareFile(const CommandLine& cmd, const ConvertTables& tables, FolderSyncs& folders,
+                      const std::string& fullInputPath, MemoryStream& stream) {
+  FileAhead ahead;
+  try {
+    ahead.Look = LookAtFile(cmd, fullInputPath, true);
+  } catch (...) {
+    return ahead;
+  }
+  const FileLook& look = *ahead.Look;
+  // Converted at its turn instead: a file the turn may refuse or write
+  // elsewhere, one with a backup to make first, and a large one, which
+  // converts on every thread by itself.
+  if (!look.Refusal.empty() || look.OutStream >= 0 || !look.OutputDirExists ||
+      look.ReadOnlyOutput || !look.Html || (RunOptions.Backup && look.InPlace) || !look.Input ||
+      static_cast<size_t>(look.Input->Size) >= kThreadedMinBytes) {
+    return ahead;
+  }
+  try {
+    stream.LoadFromFile(fullInputPath);
+    CodeKind codeIn = cmd.CodeIn;
+    if (RunOptions.AutoDetect) {
+      const CodeKind detected = DetectEncoding(stream.View());
+      codeIn = detected == CodeNone ? GBK : detected;
+    }
+    CommandLine detectedCmd = cmd;
+    detectedCmd.CodeIn = codeIn;
+    auto output = std::make_unique<ReplacingFile>(look.OutputPath, Flush::WhenReplacing, &folders);
+    if (look.InPlace) output->RequireUnchanged(*look.Output);
+    ConvertStream(stream, ConvertOptionsFor(detectedCmd, *look.Html), tables, *output);
+    output->Finish();
+    ahead.CodeIn = codeIn;
+    ahead.Output = std::move(output);
+  } catch (...) {
+    stream.Clear();
+  }
+  return ahead;
+}
+
+FileOutcome ConvertFileMadeAhead(FileRun& run, const std::string& fullInputPath, FileAhead ahead) {
+  if (!ahead.Look || !LookStillHolds(run, *ahead.Look)) {
+    return ConvertOneFile(run, fullInputPath, true);
+  }
+  return TakeTurn(run, *ahead.Look, &ahead, true);
 }
 
 void RunDriver(CommandLine cmd) {

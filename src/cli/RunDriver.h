@@ -2,6 +2,7 @@
 // The run after a successful parse: the input name's tests, the settings, the
 // tables the typeface needs, then each file through ConvertOneFile.
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,6 +59,43 @@ class PendingInputs {
   std::map<FileId, int> waiting_;           // a file listed under two names counts twice
 };
 
+// What a file's turn finds out about it before it changes anything: the
+// tests of its input and of its output name, in the turn's order, up to the
+// first refusal. Only the run's own writes to this output (RunWrites) or a
+// change to the input can make an earlier look differ from one taken at the
+// file's turn.
+struct FileLook {
+  std::string InputPath;
+  std::string InputName;           // as the messages show it
+  std::optional<FileState> Input;  // the input when looked at; none for standard input
+  std::string Refusal;             // the message of a refusal, if any
+  FileOutcome RefusalOutcome = FileOutcome::Next;
+  std::string OutputPath;           // full path, or "-"
+  std::string OutputName;           // as the messages show it
+  std::string OutputTarget;         // the file a write replaces (WriteTarget); files only
+  int OutStream = -1;               // the standard stream written instead of a file, or -1
+  std::optional<FileState> Output;  // the file the output name leads to, if any
+  bool OutputDirExists = false;
+  bool ReadOnlyOutput = false;
+  std::optional<bool> Html;  // a batch's HTML flag, when it could be told
+  bool InPlace = false;      // the output name leads to the input itself
+};
+
+FileLook LookAtFile(const CommandLine& cmd, const std::string& fullInputPath, bool batchRun);
+
+// The files and folders a run has written so far.
+class RunWrites {
+ public:
+  void File(const std::string& target) { files_.insert(target); }
+  void Folder(const std::string& dir) { folders_.push_back(dir); }
+  // True when a write of the run may have changed what the look found of its output.
+  bool Touch(const FileLook& look) const;
+
+ private:
+  std::set<std::string> files_;
+  std::vector<std::string> folders_;
+};
+
 // What every file of a run shares.
 struct FileRun {
   CommandLine& Cmd;  // CodeIn is overwritten by each detection
@@ -66,6 +104,16 @@ struct FileRun {
   FolderSyncs& Folders;  // synced once, before the run reports it is done
   const ConvertTables& Tables;
   PendingInputs* Pending = nullptr;  // a batch's inputs; none in a single-file run
+  RunWrites* Writes = nullptr;       // kept where files were looked at ahead of their turn
+};
+
+// A file of a batch made ready ahead of its turn, on another thread: its look
+// and, where the turn can use them, its converted bytes in a finished file
+// that only waits to be put in place.
+struct FileAhead {
+  std::optional<FileLook> Look;  // none when looking failed: the turn looks again
+  CodeKind CodeIn = CodeNone;    // as detected for Output
+  std::unique_ptr<ReplacingFile> Output;
 };
 
 void RunDriver(CommandLine cmd);
@@ -73,6 +121,16 @@ void RunDriver(CommandLine cmd);
 // One file: attribute and type tests, output name and directory, read-only
 // test, report, load, backup, detection, conversion, save.
 FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool batchRun);
+
+// Looks at a file of a batch and converts it ahead of its turn, changing
+// nothing a user can see: no message, no output, no folder, no backup. A
+// failure leaves the step to the turn, which meets it in its place.
+FileAhead PrepareFile(const CommandLine& cmd, const ConvertTables& tables, FolderSyncs& folders,
+                      const std::string& fullInputPath, MemoryStream& stream);
+
+// A batch file's turn with what was made ready ahead: exactly the turn of
+// ConvertOneFile, which it is where the look no longer holds.
+FileOutcome ConvertFileMadeAhead(FileRun& run, const std::string& fullInputPath, FileAhead ahead);
 
 // The bare file name when the path's directory is the current directory,
 // otherwise the full path.

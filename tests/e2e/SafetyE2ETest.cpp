@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,15 +189,22 @@ TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
   // Each flush and rename of a run: "f" a file flushed, "d" the folder,
   // "R:name" a rename onto name, "L:name" a finished file linked in as name
   // (a temporary name aside).
-  auto events = [&](const std::vector<std::string>& args) {
+  // Every thread of the run is traced, one file after another on threads
+  // for the given count.
+  auto events = [&](const std::vector<std::string>& args, const std::string& threads = "1") {
     const std::string log = box_.ProgramDir() + "trace.log";
-    RunResult r = Traced(
-        {"-y", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,linkat"}, args);
+    RunResult r = Traced({"-f", "-E", "WENKIT_THREADS=" + threads, "-y", "-o", log, "-e",
+                          "trace=fsync,fdatasync,rename,renameat,renameat2,linkat"},
+                         args);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::ifstream in(log);
     std::string line, seen;
     while (std::getline(in, line)) {
-      if (line.find(" = 0") == std::string::npos) continue;
+      line.erase(0, line.find_first_not_of("0123456789 "));  // the thread's id
+      // A call another thread interrupts is shown where it began.
+      if (line.starts_with("<... ")) continue;
+      const bool unfinished = line.find("<unfinished ...>") != std::string::npos;
+      if (!unfinished && line.find(" = 0") == std::string::npos) continue;
       if (line.rfind("fsync(", 0) == 0 || line.rfind("fdatasync(", 0) == 0) {
         seen += line.find("<" + work + ">") != std::string::npos ? "d " : "f ";
       } else if (line.find("rename") == 0 || line.find("linkat") == 0) {
@@ -218,6 +226,23 @@ TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
   WriteFile(box_ / "b.txt", kGbkText);
   const std::string batch = events({"/i:UTF8", "/o:UTF8", "?.txt"});
   EXPECT_TRUE(batch == "f R:a.txt f R:b.txt d " || batch == "f R:b.txt f R:a.txt d ") << batch;
+  // On threads the files are flushed ahead of their turns, each before its rename.
+  const std::string threaded = events({"/i:UTF8", "/o:UTF8", "?.txt"}, "4");
+  std::istringstream tokens(threaded);
+  std::string token, last;
+  int flushed = 0, renamed = 0;
+  std::set<std::string> names;
+  while (tokens >> token) {
+    if (token == "f") ++flushed;
+    if (token.starts_with("R:")) {
+      EXPECT_LT(renamed++, flushed) << threaded;
+      names.insert(token.substr(2));
+    }
+    last = token;
+  }
+  EXPECT_EQ(flushed, 2) << threaded;
+  EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.txt"})) << threaded;
+  EXPECT_EQ(last, "d") << threaded;
 }
 
 TEST_F(SafetyE2E, AnInputThatChangesWhileConvertedInPlaceIsKept) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -60,11 +61,14 @@ class FilesAhead {
   FileAhead Take(size_t index) {
     std::unique_lock lock(mutex_);
     std::optional<FileAhead>& slot = slots_[index % slots_.size()];
+    waitingFor_ = index;
     ready_.wait(lock, [&] { return slot.has_value(); });
     FileAhead ahead = std::move(*slot);
     slot.reset();
     taken_ = index + 1;
-    slotFree_.notify_all();
+    // Waiting threads are woken once half the slots are free, not for each:
+    // waking a thread costs the turns more than the thread's work.
+    if (idle_ > 0 && 2 * (next_ - taken_) <= slots_.size()) slotFree_.notify_all();
     return ahead;
   }
 
@@ -74,15 +78,17 @@ class FilesAhead {
     std::unique_lock lock(mutex_);
     while (true) {
       // The file at place k takes the slot of place k - slots, once taken.
+      ++idle_;
       slotFree_.wait(
           lock, [&] { return stop_ || next_ == files_.size() || next_ < taken_ + slots_.size(); });
+      --idle_;
       if (stop_ || next_ == files_.size()) return;
       const size_t k = next_++;
       lock.unlock();
       FileAhead ahead = PrepareFile(cmd_, tables_, folders_, files_[k], stream);
       lock.lock();
       slots_[k % slots_.size()] = std::move(ahead);
-      ready_.notify_all();
+      if (k == waitingFor_) ready_.notify_one();
     }
   }
 
@@ -93,8 +99,10 @@ class FilesAhead {
   std::vector<std::optional<FileAhead>> slots_;
   std::mutex mutex_;
   std::condition_variable slotFree_, ready_;
-  size_t next_ = 0;   // the next place a thread takes
-  size_t taken_ = 0;  // places handed out
+  size_t next_ = 0;               // the next place a thread takes
+  size_t taken_ = 0;              // places handed out
+  size_t waitingFor_ = SIZE_MAX;  // the place the turns wait for
+  unsigned idle_ = 0;             // threads waiting for a free slot
   bool stop_ = false;
   std::vector<std::thread> workers_;  // last: started once the rest is set up
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -161,7 +162,10 @@ FileLook LookAtFile(const CommandLine& cmd, const std::string& fullInputPath, bo
   const bool fromStdin = fullInputPath == kStandardStreamName;
   look.InputPath = fullInputPath;
   look.InputName = fromStdin ? fullInputPath : DisplayName(fullInputPath);
-  if (!fromStdin) look.Input = FileStateOf(fullInputPath);
+  if (!fromStdin) {
+    look.Input = FileStateOf(fullInputPath);
+    look.InputTarget = WriteTarget(fullInputPath);
+  }
   const int attr = fromStdin ? faArchive : FileGetAttr(fullInputPath);
   if (attr != -1 && (attr & faDirectory) != 0) {
     return refuse(look.InputName + " --- ignored (is Directory)", FileOutcome::Next);
@@ -214,15 +218,11 @@ FileLook LookAtFile(const CommandLine& cmd, const std::string& fullInputPath, bo
   return look;
 }
 
-bool RunWrites::Touch(const FileLook& look) const {
-  if (files_.count(look.OutputPath) != 0 || files_.count(look.OutputTarget) != 0) return true;
-  // A folder made where the output or its target was looked at (or below it).
-  for (const std::string& dir : folders_) {
-    for (const std::string* path : {&look.OutputPath, &look.OutputTarget}) {
-      if ((dir + "/").starts_with(*path + "/")) return true;
-    }
-  }
-  return false;
+bool RunWrites::Touch(const std::string& path) const {
+  if (files_.count(path) != 0) return true;
+  return std::any_of(folders_.begin(), folders_.end(), [&path](const std::string& dir) {
+    return (dir + "/").starts_with(path + "/");
+  });
 }
 
 namespace {
@@ -315,12 +315,17 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
   return FileOutcome::Success;
 }
 
-// True when nothing the look found can have changed since: the input is as
-// it was, and no file of the run has written to the output.
+// True when no write of the run can have changed what the look found: none
+// reached the input's name or file, nor the output's. (Before their turn the
+// run writes to no input it found; one found missing may have been written.)
 bool LookStillHolds(const FileRun& run, const FileLook& look) {
-  const auto input = FileStateOf(look.InputPath);
-  const bool sameInput = input ? look.Input && SameState(*input, *look.Input) : !look.Input;
-  return sameInput && !(run.Writes != nullptr && run.Writes->Touch(look));
+  if (!look.Input || !look.InputTarget) return false;
+  if (run.Writes == nullptr) return true;
+  for (const std::string* path :
+       {&look.InputPath, &*look.InputTarget, &look.OutputPath, &look.OutputTarget}) {
+    if (!path->empty() && run.Writes->Touch(*path)) return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -66,9 +66,10 @@ class PendingInputs {
 // file's turn.
 struct FileLook {
   std::string InputPath;
-  std::string InputName;           // as the messages show it
-  std::optional<FileState> Input;  // the input when looked at; none for standard input
-  std::string Refusal;             // the message of a refusal, if any
+  std::string InputName;                   // as the messages show it
+  std::optional<FileState> Input;          // the input when looked at; none for standard input
+  std::optional<std::string> InputTarget;  // the file the input name leads to (WriteTarget)
+  std::string Refusal;                     // the message of a refusal, if any
   FileOutcome RefusalOutcome = FileOutcome::Next;
   std::string OutputPath;           // full path, or "-"
   std::string OutputName;           // as the messages show it
@@ -88,8 +89,9 @@ class RunWrites {
  public:
   void File(const std::string& target) { files_.insert(target); }
   void Folder(const std::string& dir) { folders_.push_back(dir); }
-  // True when a write of the run may have changed what the look found of its output.
-  bool Touch(const FileLook& look) const;
+  // True when a write of the run may have changed what is found at path:
+  // a file written there, or a folder made there or below it.
+  bool Touch(const std::string& path) const;
 
  private:
   std::set<std::string> files_;

@@ -672,6 +672,8 @@ void ReplacingFile::Finish() {
   WriteBuffer();
   // Cutting the file at its own length frees the blocks reserved past it.
   if (reserved_ > written_ && ::ftruncate(fd_, written_) != 0) throw WriteError();
+  // Given back by the thread that took it, where it serves the next file.
+  std::vector<char>().swap(buffer_);
   if (!replacing_) {
     ::fchmod(fd_, mode_ & ~ProcessUmask());
   } else {

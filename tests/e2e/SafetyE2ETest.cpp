@@ -243,6 +243,9 @@ TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
   EXPECT_EQ(flushed, 2) << threaded;
   EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.txt"})) << threaded;
   EXPECT_EQ(last, "d") << threaded;
+  // Each file of a batch into one output replaces the one before it, and
+  // is flushed first, however far ahead it was converted.
+  EXPECT_EQ(events({"/i:UTF8", "/o:UTF8", "?.txt", "all.txt"}, "4"), "L:all.txt f R:all.txt d ");
 }
 
 TEST_F(SafetyE2E, AnInputThatChangesWhileConvertedInPlaceIsKept) {

@@ -34,6 +34,8 @@ class FilesAhead {
         files_(files),
         slots_(std::min(kFilesAheadPerThread * threads, kMostFilesAhead)) {
     workers_.reserve(threads);
+    // A signal that ends the run is taken by the thread of the turns.
+    const TerminationSignalsBlocked blocked;
     try {
       for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {

@@ -551,6 +551,17 @@ void RemoveTemporaryFilesOnSignals() {
   }
 }
 
+TerminationSignalsBlocked::TerminationSignalsBlocked() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&signals, signal);
+  ::pthread_sigmask(SIG_BLOCK, &signals, &old_);
+}
+
+TerminationSignalsBlocked::~TerminationSignalsBlocked() {
+  ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
 FolderSyncs::~FolderSyncs() {
   try {
     SyncAll();
@@ -685,13 +696,13 @@ void ReplacingFile::Finish() {
   // After a crash the rename may be on disk while the data are not: the old
   // file would be gone and the new one empty.
   if (durable_ && ::fsync(fd_) != 0) throw WriteError();
-  // Only a rename can replace a file; a new one needs no name of its own.
-  if (replacing_ && tempName_.empty()) NameTemporaryFile(DirName(target_));
   finished_ = true;
 }
 
 void ReplacingFile::Commit() {
   Finish();
+  // Only a rename can replace a file; a new one needs no name of its own.
+  if (tempName_.empty() && replacing_) NameTemporaryFile(DirName(target_));
   if (tempName_.empty()) {
     CheckUnchanged();
     if (LinkOpenFile(fd_, target_)) {

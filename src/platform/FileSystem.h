@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -141,6 +142,20 @@ void HandleMappedFileFaults();
 // the process ignores stays ignored.
 void RemoveTemporaryFilesOnSignals();
 
+// Blocks those signals in the calling thread while it lives, and so in the
+// threads it starts meanwhile: such threads never run the handler, which
+// then runs on a thread that is not naming a temporary file at that moment.
+class TerminationSignalsBlocked {
+ public:
+  TerminationSignalsBlocked();
+  ~TerminationSignalsBlocked();
+  TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
+  TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 // Folders whose renames are still to reach the disk, synced together: a
 // batch that replaces many files of one folder syncs it once, not after each.
 class FolderSyncs {
@@ -189,10 +204,9 @@ class ReplacingFile final : public ByteSink {
   // in this state: the input of an in-place conversion that changed meanwhile
   // is left as it is.
   void RequireUnchanged(const FileState& state) { unchanged_ = state; }
-  // Everything of Commit that can be done ahead of it, with no change the
-  // target can show: the bytes written, the permissions set, and, when a file
-  // is to be replaced, the data flushed and the temporary file named. No
-  // Append after it.
+  // Everything of Commit that can be done ahead of it, on any thread, with
+  // no change the target can show: the bytes written, the permissions set,
+  // and, when a file is to be replaced, the data flushed. No Append after it.
   void Finish();
   // Puts the finished file in place of the target (finishing it first). A
   // new file is linked in under the target's name at once; one that

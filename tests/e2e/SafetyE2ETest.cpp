@@ -226,26 +226,30 @@ TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
   WriteFile(box_ / "b.txt", kGbkText);
   const std::string batch = events({"/i:UTF8", "/o:UTF8", "?.txt"});
   EXPECT_TRUE(batch == "f R:a.txt f R:b.txt d " || batch == "f R:b.txt f R:a.txt d ") << batch;
-  // On threads the files are flushed ahead of their turns, each before its rename.
-  const std::string threaded = events({"/i:UTF8", "/o:UTF8", "?.txt"}, "4");
-  std::istringstream tokens(threaded);
-  std::string token, last;
-  int flushed = 0, renamed = 0;
-  std::set<std::string> names;
-  while (tokens >> token) {
-    if (token == "f") ++flushed;
-    if (token.starts_with("R:")) {
-      EXPECT_LT(renamed++, flushed) << threaded;
-      names.insert(token.substr(2));
+  // On threads the files are flushed ahead of their turns, each before its
+  // rename (a file converted ahead whose turn finds it stale is flushed in
+  // vain, and converted again).
+  auto checkFlushes = [](const std::string& seen, const std::set<std::string>& renamed) {
+    std::istringstream tokens(seen);
+    std::string token, last;
+    int flushed = 0, renames = 0;
+    std::set<std::string> names;
+    while (tokens >> token) {
+      if (token == "f") ++flushed;
+      if (token.starts_with("R:")) {
+        EXPECT_LT(renames++, flushed) << seen;
+        names.insert(token.substr(2));
+      }
+      last = token;
     }
-    last = token;
-  }
-  EXPECT_EQ(flushed, 2) << threaded;
-  EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.txt"})) << threaded;
-  EXPECT_EQ(last, "d") << threaded;
-  // Each file of a batch into one output replaces the one before it, and
-  // is flushed first, however far ahead it was converted.
-  EXPECT_EQ(events({"/i:UTF8", "/o:UTF8", "?.txt", "all.txt"}, "4"), "L:all.txt f R:all.txt d ");
+    EXPECT_EQ(names, renamed) << seen;
+    EXPECT_EQ(last, "d") << seen;
+  };
+  checkFlushes(events({"/i:UTF8", "/o:UTF8", "?.txt"}, "4"), {"a.txt", "b.txt"});
+  // Each file of a batch into one output replaces the one before it.
+  const std::string intoOne = events({"/i:UTF8", "/o:UTF8", "?.txt", "all.txt"}, "4");
+  EXPECT_TRUE(intoOne.starts_with("L:all.txt ")) << intoOne;
+  checkFlushes(intoOne, {"all.txt"});
 }
 
 TEST_F(SafetyE2E, AnInputThatChangesWhileConvertedInPlaceIsKept) {
@@ -267,6 +271,63 @@ TEST_F(SafetyE2E, AnInputThatChangesWhileConvertedInPlaceIsKept) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ReadFile(input), kGbkText + "appended");
   EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
+}
+
+// The name of the i-th input of a batch.
+std::string BatchInput(int i) {
+  std::string name = "f";
+  name += std::to_string(10 + i);
+  name += ".txt";
+  return name;
+}
+
+// A batch on threads converts its files ahead of their turns; what a turn
+// puts in place must still be what the input held when it was read, and a
+// signal must take every waiting temporary file with it.
+TEST_F(SafetyE2E, ThreadedBatchKeepsChangedInputsAndLeavesNoTemporaryFile) {
+  REQUIRE_STRACE();
+  constexpr int kFiles = 40;
+  auto writeInputs = [&] {
+    for (int i = 0; i < kFiles; ++i) WriteFile(box_ / BatchInput(i), kGbkText);
+  };
+  writeInputs();
+  // Every thread's first write waits: the first turn's report line, and the
+  // first file each thread converts ahead. Meanwhile every input grows.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (int i = 0; i < kFiles; ++i) std::ofstream(box_ / BatchInput(i), std::ios::app) << "more";
+  });
+  RunResult changed = Traced({"-f", "-E", "WENKIT_THREADS=4", "-o", "/dev/null", "-e",
+                              "inject=write:delay_enter=2000000:when=1"},
+                             {"/i:GBK", "/o:UTF8", "f*.txt"});
+  writer.join();
+  EXPECT_EQ(changed.exitCode, 1);
+  EXPECT_NE(changed.out.find("\nError: EInOutError: File changed while it was converted, left as "
+                             "it was: "),
+            std::string::npos)
+      << changed.out;
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFile(box_ / BatchInput(i)), kGbkText + "more");
+  EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
+
+  // A signal at the fifth turn's rename, with files finished ahead waiting:
+  // each file is whole, old or new, and no temporary file is left.
+  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+    SCOPED_TRACE(signal);
+    writeInputs();
+    RunResult interrupted =
+        Traced({"-f", "-E", "WENKIT_THREADS=4", "-o", "/dev/null", "-e",
+                std::string("inject=rename:error=EINTR:signal=") + signal + ":when=5"},
+               {"/q", "/i:GBK", "/o:UTF8", "f*.txt"});
+    EXPECT_NE(interrupted.exitCode, 0);
+    int converted = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string bytes = ReadFile(box_ / BatchInput(i));
+      EXPECT_TRUE(bytes == kGbkText || bytes == kConverted) << bytes;
+      converted += bytes == kConverted;
+    }
+    EXPECT_EQ(converted, 4);
+    EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
+  }
 }
 
 TEST_F(SafetyE2E, SignalsLeaveNoTemporaryFileBehind) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -292,21 +293,30 @@ TEST_F(SafetyE2E, ThreadedBatchKeepsChangedInputsAndLeavesNoTemporaryFile) {
   };
   writeInputs();
   // Every thread's first write waits: the first turn's report line, and the
-  // first file each thread converts ahead. Meanwhile every input grows.
+  // first file each thread converts ahead. Meanwhile the inputs keep growing,
+  // so the first turn's file has changed since it was read.
+  std::atomic<bool> ended{false};
   std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    for (int i = 0; i < kFiles; ++i) std::ofstream(box_ / BatchInput(i), std::ios::app) << "more";
+    while (!ended) {
+      for (int i = 0; i < kFiles; ++i) std::ofstream(box_ / BatchInput(i), std::ios::app) << "+";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   });
   RunResult changed = Traced({"-f", "-E", "WENKIT_THREADS=4", "-o", "/dev/null", "-e",
                               "inject=write:delay_enter=2000000:when=1"},
                              {"/i:GBK", "/o:UTF8", "f*.txt"});
+  ended = true;
   writer.join();
   EXPECT_EQ(changed.exitCode, 1);
   EXPECT_NE(changed.out.find("\nError: EInOutError: File changed while it was converted, left as "
                              "it was: "),
             std::string::npos)
       << changed.out;
-  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFile(box_ / BatchInput(i)), kGbkText + "more");
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string bytes = ReadFile(box_ / BatchInput(i));
+    EXPECT_EQ(bytes.substr(0, kGbkText.size() + 1), kGbkText + "+");
+    EXPECT_EQ(bytes.find_first_not_of('+', kGbkText.size()), std::string::npos);
+  }
   EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
 
   // A signal at the fifth turn's rename, with files finished ahead waiting:

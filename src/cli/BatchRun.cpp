@@ -113,17 +113,18 @@ class FilesAhead {
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
-std::vector<std::string> ListBatchFiles(const std::string& fileIn) {
+BatchFiles ListBatchFiles(const std::string& fileIn) {
   TFindFile finder;
   finder.Directory = ExtractFileDir(ExpandFileName(fileIn));
   finder.Filter = ExtractFileName(fileIn);
   finder.Attributes = {ffReadOnly, ffArchive};
   finder.Execute();
-  return std::move(finder.Files);
+  return BatchFiles{std::move(finder.Files), std::move(finder.States)};
 }
 
-void RunBatch(FileRun& run, const std::vector<std::string>& files) {
-  PendingInputs pending(files);
+void RunBatch(FileRun& run, const BatchFiles& list) {
+  const std::vector<std::string>& files = list.Paths;
+  PendingInputs pending(list.States);
   RunWrites writes;
   FileRun batch{run.Cmd, run.Stream, run.Backups, run.Folders, run.Tables, &pending};
   const unsigned threads =

@@ -1,6 +1,7 @@
 #pragma once
 // A FileIn with "*" or "?" converts every plain file of one directory whose
 // name matches the pattern.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,19 @@ namespace wenkit {
 
 bool HasWildcard(const std::string& name);
 
-// The full paths of the files matching fileIn: its directory, no recursion,
-// neither hidden nor system files nor directories.
-std::vector<std::string> ListBatchFiles(const std::string& fileIn);
+// The files of a batch in list order: their full paths, and their states as
+// the listing found them.
+struct BatchFiles {
+  std::vector<std::string> Paths;
+  std::vector<std::optional<FileState>> States;
+};
+
+// The files matching fileIn: its directory, no recursion, neither hidden nor
+// system files nor directories.
+BatchFiles ListBatchFiles(const std::string& fileIn);
 
 // ConvertOneFile for each file in order until one says stop; then "No matched
 // file!" for an empty list and "**** DONE! ****", unless a file stopped the run.
-void RunBatch(FileRun& run, const std::vector<std::string>& files);
+void RunBatch(FileRun& run, const BatchFiles& files);
 
 }  // namespace wenkit

@@ -132,10 +132,9 @@ std::string BackupNames::For(const std::string& fullInputPath) const {
   return name;
 }
 
-PendingInputs::PendingInputs(const std::vector<std::string>& files) {
-  ids_.reserve(files.size());
-  for (const std::string& file : files) {
-    const auto state = FileStateOf(file);
+PendingInputs::PendingInputs(const std::vector<std::optional<FileState>>& inputs) {
+  ids_.reserve(inputs.size());
+  for (const std::optional<FileState>& state : inputs) {
     ids_.push_back(state ? std::optional(state->Id) : std::nullopt);
     if (state) ++waiting_[state->Id];
   }
@@ -395,7 +394,7 @@ void RunDriver(CommandLine cmd) {
     return;
   }
   const bool batchRun = HasWildcard(cmd.FileIn);
-  std::vector<std::string> files;
+  BatchFiles files;
   if (batchRun) {
     files = ListBatchFiles(cmd.FileIn);
   } else if (!fromStdin && !FileExists(cmd.FileIn)) {
@@ -425,7 +424,7 @@ void RunDriver(CommandLine cmd) {
   FileRun run{cmd, stream, backups, folders, tables};
   if (batchRun) {
     if (RunOptions.Backup) {
-      for (const std::string& file : files) backups.Reserve(file);
+      for (const std::string& file : files.Paths) backups.Reserve(file);
     }
     RunBatch(run, files);
     return;

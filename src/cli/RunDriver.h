@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/RunOptions.h"
@@ -48,7 +49,8 @@ class BackupNames {
 // before it is read.
 class PendingInputs {
  public:
-  explicit PendingInputs(const std::vector<std::string>& files);
+  // The inputs in list order, as they were listed.
+  explicit PendingInputs(const std::vector<std::optional<FileState>>& inputs);
   // The turn of the file at this place of the list has come.
   void Reach(size_t index);
   // True when the file is an input still waiting.
@@ -94,7 +96,7 @@ class RunWrites {
   bool Touch(const std::string& path) const;
 
  private:
-  std::set<std::string> files_;
+  std::unordered_set<std::string> files_;
   std::vector<std::string> folders_;
 };
 

@@ -48,8 +48,9 @@ bool IsDotOrDotDot(const char* name) {
 
 // The attribute bits of an entry; one whose attributes cannot be read (a
 // dangling link, say) exists but is no regular file: a system entry.
-int EntryAttributes(const std::string& path, const std::string& name) {
-  int attr = FileGetAttr(path);
+int EntryAttributes(const std::string& path, const std::string& name,
+                    std::optional<FileState>& state) {
+  int attr = FileGetAttr(path, &state);
   if (attr != -1) return attr;
   return faSysFile | (name[0] == '.' ? faHidden : 0);
 }
@@ -62,6 +63,7 @@ bool MatchesFilter(const std::string& name, const std::string& filter) {
 
 void TFindFile::Execute() {
   Files.clear();
+  States.clear();
   if (Directory.empty()) return;
   const std::string dir = Directory.back() == '/' ? Directory : Directory + "/";
   std::unique_ptr<DIR, DirCloser> handle(::opendir(dir.c_str()));
@@ -72,8 +74,10 @@ void TFindFile::Execute() {
   while (const dirent* entry = ::readdir(handle.get())) {
     if (IsDotOrDotDot(entry->d_name) || !WildcardMatch(entry->d_name, Filter.c_str())) continue;
     std::string path = dir + entry->d_name;
-    if ((EntryAttributes(path, entry->d_name) & excluded) != 0) continue;
+    std::optional<FileState> state;
+    if ((EntryAttributes(path, entry->d_name, state) & excluded) != 0) continue;
     Files.push_back(std::move(path));
+    States.push_back(state);
   }
 }
 

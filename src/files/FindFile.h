@@ -2,8 +2,11 @@
 // Lists the entries of a directory whose names match a wildcard filter and
 // whose attributes pass an attribute filter.
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/FileSystem.h"
 
 namespace wenkit {
 
@@ -31,7 +34,8 @@ class TFindFile {
   // "*" any run, "?" one character, ASCII letters without regard to case;
   // a trailing ".*" also matches a name without extension, so "*.*" lists every entry.
   std::string Filter = "*.*";
-  std::vector<std::string> Files;  // full path of every listed entry
+  std::vector<std::string> Files;                // full path of every listed entry
+  std::vector<std::optional<FileState>> States;  // each one's state as listed, links followed
   TAttrOptions Attributes = {ffReadOnly, ffHidden, ffSystem, ffArchive};
 
   void Execute();

@@ -75,6 +75,10 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+FileState StateOf(const struct stat& st) {
+  return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+}
+
 // The kernel's protected-links rule: in a sticky folder that anyone may write
 // to, a link is followed only when the follower or the folder's owner owns it.
 // Renaming over a link's target bypasses the kernel's own check, so it is
@@ -264,9 +268,11 @@ void ReleaseReplacedFile(int fd) {
 
 }  // namespace
 
-int FileGetAttr(const std::string& path) {
+int FileGetAttr(const std::string& path, std::optional<FileState>* state) {
   struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
+  const bool found = !path.empty() && ::stat(path.c_str(), &st) == 0;
+  if (state != nullptr) *state = found ? std::optional(StateOf(st)) : std::nullopt;
+  if (!found) return -1;
   int attr = 0;
   std::string name =
       BaseName(path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path);
@@ -318,7 +324,7 @@ bool SameState(const FileState& a, const FileState& b) {
 std::optional<FileState> FileStateOf(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+  return StateOf(st);
 }
 
 std::optional<std::string> WriteTarget(const std::string& path) {

@@ -28,8 +28,10 @@ enum FileAttribute : int {
   faArchive = 0x20,    // every regular file
 };
 
-// The attribute bits of path, or -1 when they cannot be read (stat fails).
-int FileGetAttr(const std::string& path);
+struct FileState;
+// The attribute bits of path, or -1 when they cannot be read (stat fails);
+// state, when given, receives the file's state from the same look.
+int FileGetAttr(const std::string& path, std::optional<FileState>* state = nullptr);
 // Sets the read-only attribute: removes every write bit. False on failure.
 bool FileSetReadOnly(const std::string& path);
 // Clears every attribute: restores the owner write bit. False on failure.

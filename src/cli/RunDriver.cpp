@@ -161,11 +161,7 @@ FileLook LookAtFile(const CommandLine& cmd, const std::string& fullInputPath, bo
   const bool fromStdin = fullInputPath == kStandardStreamName;
   look.InputPath = fullInputPath;
   look.InputName = fromStdin ? fullInputPath : DisplayName(fullInputPath);
-  if (!fromStdin) {
-    look.Input = FileStateOf(fullInputPath);
-    look.InputTarget = WriteTarget(fullInputPath);
-  }
-  const int attr = fromStdin ? faArchive : FileGetAttr(fullInputPath);
+  const int attr = fromStdin ? faArchive : FileGetAttr(fullInputPath, &look.Input);
   if (attr != -1 && (attr & faDirectory) != 0) {
     return refuse(look.InputName + " --- ignored (is Directory)", FileOutcome::Next);
   }
@@ -196,7 +192,6 @@ FileLook LookAtFile(const CommandLine& cmd, const std::string& fullInputPath, bo
     if (!IsValidFileName(ExtractFileName(look.OutputPath)) || !IsReplaceable(look.OutputPath)) {
       return refuse("Invalid output filename", FileOutcome::Stop);
     }
-    look.OutputTarget = WriteTarget(look.OutputPath).value_or(look.OutputPath);
     look.OutputDirExists = IsExistingDirectory(DirectoryOf(look.OutputPath));
   }
   look.OutputName =
@@ -338,7 +333,12 @@ FileAhead PrepareFile(const CommandLine& cmd, const ConvertTables& tables, Folde
   FileAhead ahead;
   try {
     ahead.Look = LookAtFile(cmd, fullInputPath, true);
+    ahead.Look->InputTarget = WriteTarget(fullInputPath);
+    if (ahead.Look->OutStream < 0)
+      ahead.Look->OutputTarget =
+          WriteTarget(ahead.Look->OutputPath).value_or(ahead.Look->OutputPath);
   } catch (...) {
+    ahead.Look.reset();
     return ahead;
   }
   const FileLook& look = *ahead.Look;

@@ -70,12 +70,12 @@ struct FileLook {
   std::string InputPath;
   std::string InputName;                   // as the messages show it
   std::optional<FileState> Input;          // the input when looked at; none for standard input
-  std::optional<std::string> InputTarget;  // the file the input name leads to (WriteTarget)
+  std::optional<std::string> InputTarget;  // where the input name leads (WriteTarget), ahead only
   std::string Refusal;                     // the message of a refusal, if any
   FileOutcome RefusalOutcome = FileOutcome::Next;
   std::string OutputPath;           // full path, or "-"
   std::string OutputName;           // as the messages show it
-  std::string OutputTarget;         // the file a write replaces (WriteTarget); files only
+  std::string OutputTarget;         // where a write goes (WriteTarget); files, ahead only
   int OutStream = -1;               // the standard stream written instead of a file, or -1
   std::optional<FileState> Output;  // the file the output name leads to, if any
   bool OutputDirExists = false;

@@ -133,13 +133,13 @@ void FillKeyTable(PhraseSet set, const EntryList& phrases, std::vector<KeyRange>
   int32_t runFirst = 0;
   const int32_t count = static_cast<int32_t>(phrases.size());
   for (int32_t i = 0; i < count; ++i) {
-    const std::string_view phrase = phrases[static_cast<size_t>(i)];
-    if (phrase.empty()) throw std::runtime_error("empty phrase");
-    const auto b0 = static_cast<unsigned char>(phrase[0]);
-    uint32_t character = b0;
-    if (b0 >= 0x81) {
-      character = b0 << 8;
-      if (phrase.size() > 1) character |= static_cast<unsigned char>(phrase[1]);
+    unsigned char first[2];
+    const size_t known = phrases.FirstBytes(static_cast<size_t>(i), first);
+    if (known == 0) throw std::runtime_error("empty phrase");
+    uint32_t character = first[0];
+    if (first[0] >= 0x81) {
+      character = first[0] << 8;
+      if (known > 1) character |= first[1];
     }
     // A first character without a slot can never match; its entry stays in
     // the lists but marks no slot.

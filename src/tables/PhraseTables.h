@@ -47,6 +47,17 @@ class EntryList {
     if (end > starts_[k] && data[end - 1] == '\r') --end;
     return std::string_view(data + starts_[k], end - starts_[k]);
   }
+  // The first two bytes of entry k, or as many as it has, found from its
+  // start alone (an entry holds no CR or LF: they end its line); their count.
+  size_t FirstBytes(size_t k, unsigned char (&bytes)[2]) const {
+    const char* data = Text().data();
+    size_t n = 0;
+    for (uint32_t at = starts_[k]; n < 2 && at < starts_[k + 1]; ++at) {
+      if (data[at] == '\r' || data[at] == '\n') break;
+      bytes[n++] = static_cast<unsigned char>(data[at]);
+    }
+    return n;
+  }
   void push_back(std::string_view entry);
   // Every entry followed by CR LF, an empty entry as an empty line.
   std::string_view Text() const { return file_ ? file_->View() : std::string_view(text_); }

@@ -118,15 +118,16 @@ void BM_FixPhrasesBig5_SimpGbkThroughTable(benchmark::State& state) {
   });
 }
 
-// What a run pays before its first file: the set loaded, the pass's lookup
-// built, and a first pass over a few characters. Gives the number of phrases.
+// What a run pays before its first file: the set loaded and a first pass
+// over a few characters (the plain pass: a short text builds no lookup).
+// Gives the number of phrases.
 size_t LoadAndFirstPass(const std::string& dataDir) {
-  const PhraseLists lists = LoadPhraseTables(PhraseSet::Big5, dataDir);
+  const PhrasePass pass(PhraseSet::Big5, LoadPhraseTables(PhraseSet::Big5, dataDir));
   MemoryStream stream;
   stream.Assign("\xC0\x59\xB5\x6F");
-  FixPhrases(stream, PhraseLookup(PhraseSet::Big5, lists));
+  FixPhrases(stream, pass);
   benchmark::DoNotOptimize(stream.Bytes().data());
-  return lists.PhraseList.size();
+  return pass.Lists().PhraseList.size();
 }
 
 void BM_LoadBig5FromIndex(benchmark::State& state) {

@@ -203,7 +203,12 @@ class ReplacedFiles {
     bool forget;
   };
 
-  ReplacedFiles() : thread_([this] { Run(); }) {}
+  ReplacedFiles() {
+    // Started while a run may name temporary files on its own thread: a
+    // signal that ends the run must be taken there, not here.
+    const TerminationSignalsBlocked blocked;
+    thread_ = std::thread([this] { Run(); });
+  }
 
   static void Do(const Task& task) {
     if (task.forget) ::posix_fadvise(task.fd, 0, 0, POSIX_FADV_DONTNEED);

@@ -1,9 +1,7 @@
 #include "tables/PhraseTables.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cstring>
 #include <exception>
 #include <span>
 #include <stdexcept>
@@ -22,14 +20,6 @@ namespace wenkit {
 
 namespace {
 
-// The number of bits set in each byte value: a plain x86-64 has no
-// instruction that counts them.
-constexpr auto kBitsIn = [] {
-  std::array<uint8_t, 256> bits{};
-  for (unsigned v = 0; v < 256; ++v) bits[v] = static_cast<uint8_t>(std::popcount(v));
-  return bits;
-}();
-
 constexpr PhraseSetInfo kBig5Info{"b5fix.dat", "b5_1.ndx", "b5_2.ndx", "key1.ndx", "Ageb5fix"};
 constexpr PhraseSetInfo kGbkInfo{"gbfix.dat", "gb_1.ndx", "gb_2.ndx", "key2.ndx", "Agegbfix"};
 
@@ -44,6 +34,16 @@ struct KeyRecord {
   KeyRange Range;
 
   static constexpr size_t kSize = 12;
+  static KeyRecord ReadFrom(const char* in) {
+    int32_t values[3];
+    for (int32_t& value : values) {
+      uint32_t v = 0;
+      for (int shift = 0; shift < 32; shift += 8)
+        v |= uint32_t{static_cast<unsigned char>(*in++)} << shift;
+      value = static_cast<int32_t>(v);
+    }
+    return KeyRecord{values[0], KeyRange{values[1], values[2]}};
+  }
   void WriteTo(char* out) const {
     for (int32_t value : {Slot, Range.First, Range.Last}) {
       const auto v = static_cast<uint32_t>(value);
@@ -52,46 +52,83 @@ struct KeyRecord {
   }
 };
 
+#if defined(__SSE2__)
+// The number of LF bytes in the text, sixteen at a time: each byte lane
+// tallies its LFs for up to 255 blocks before the lanes are summed.
+size_t CountLfs(std::string_view text) {
+  const char* data = text.data();
+  const size_t size = text.size();
+  const __m128i lfs = _mm_set1_epi8('\n');
+  size_t count = 0;
+  size_t i = 0;
+  while (size - i >= 16) {
+    const size_t blocks = std::min<size_t>((size - i) / 16, 255);
+    __m128i tally = _mm_setzero_si128();
+    for (size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      tally = _mm_sub_epi8(tally, _mm_cmpeq_epi8(block, lfs));
+    }
+    const __m128i sums = _mm_sad_epu8(tally, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+  return count + static_cast<size_t>(std::count(data + i, data + size, '\n'));
+}
+
+// The flags of the 64 bytes at data that equal the byte of wanted.
+uint64_t FlagsOf(const char* data, __m128i wanted) {
+  uint64_t flags = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+    flags |= static_cast<uint64_t>(
+                 static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted))))
+             << (16 * part);
+  }
+  return flags;
+}
+#endif
+
 // The line starts of a text in which every CR is followed by an LF, as in
-// every list file the program writes: 0, then one after each LF. Sixteen
-// bytes at a time, a block's starts stored without a branch for each; false
+// every list file the program writes: 0, then one after each LF. 64 bytes
+// at a time, a chunk's starts stored four without a branch; false
 // at the first CR that ends a line by itself, and where SSE2 is missing.
 bool FindLfLineStarts(std::string_view text, std::vector<uint32_t>& starts) {
 #if defined(__SSE2__)
   const char* data = text.data();
   const auto size = static_cast<uint32_t>(text.size());
-  // Room for every start, and for the four stores of the last block.
-  starts.resize(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1 + 4);
+  // Room for every start, and for the three extra stores of the last chunk.
+  starts.resize(CountLfs(text) + 1 + 3);
   uint32_t* out = starts.data();
   *out++ = 0;
   const __m128i lfs = _mm_set1_epi8('\n');
   const __m128i crs = _mm_set1_epi8('\r');
-  bool crBefore = false;  // the byte before is a CR, which wants an LF now
+  uint64_t crBefore = 0;  // 1: the byte before is a CR, which wants an LF now
   uint32_t i = 0;
-  for (; size - i >= 16; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const auto lf = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs)));
-    const auto cr = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs)));
-    if (crBefore && (lf & 1) == 0) return false;
-    if ((cr & ~(lf >> 1) & 0x7FFF) != 0) return false;
-    crBefore = (cr >> 15) != 0;
-    // Bit 16 stands in for a flag when none is left, so that the lowest
-    // flag needs no branch for an empty mask.
-    uint32_t left = lf;
+  for (; size - i >= 64; i += 64) {
+    const uint64_t lf = FlagsOf(data + i, lfs);
+    const uint64_t cr = FlagsOf(data + i, crs);
+    if ((((cr << 1) | crBefore) & ~lf) != 0) return false;
+    crBefore = cr >> 63;
+    // Four starts at a time; those past the last flag are overwritten by the
+    // next chunk's. Bit 63 stands in for a flag when none is left, so that
+    // the lowest flag needs no branch for an empty mask.
+    uint64_t left = lf;
     auto nextStart = [&left, i] {
-      const auto at = static_cast<uint32_t>(__builtin_ctz(left | 0x10000));
+      const auto at = static_cast<uint32_t>(__builtin_ctzll(left | (uint64_t{1} << 63)));
       left &= left - 1;
       return i + 1 + at;
     };
-    out[0] = nextStart();
-    out[1] = nextStart();
-    out[2] = nextStart();
-    out[3] = nextStart();
-    for (unsigned k = 4; left != 0; ++k) out[k] = nextStart();
-    out += kBitsIn[lf & 0xFF] + kBitsIn[lf >> 8];
+    uint32_t* const end = out + std::popcount(lf);
+    for (; out < end; out += 4) {
+      out[0] = nextStart();
+      out[1] = nextStart();
+      out[2] = nextStart();
+      out[3] = nextStart();
+    }
+    out = end;
   }
   for (; i < size; ++i) {
-    if (crBefore && data[i] != '\n') return false;
+    if (crBefore != 0 && data[i] != '\n') return false;
     crBefore = data[i] == '\r';
     if (data[i] == '\n') *out++ = i + 1;
   }
@@ -127,12 +164,24 @@ void MakeWayForIndexFile(const std::string& path) {
 
 // Fills the key table from the phrase list: each maximal run of entries with
 // the same slot becomes that slot's range. A run is committed only when the
-// next one begins, so a failure leaves the run in progress empty.
-void FillKeyTable(PhraseSet set, const EntryList& phrases, std::vector<KeyRange>& table) {
+// next one begins, so a failure leaves the run in progress empty. Gives the
+// number of slots in use.
+size_t FillKeyTable(PhraseSet set, const EntryList& phrases, std::vector<KeyRange>& table) {
+  size_t used = 0;
+  auto commit = [&table, &used](int slot, int32_t first, int32_t last) {
+    KeyRange& range = table[static_cast<size_t>(slot)];
+    if (range.First == -1) ++used;
+    range = KeyRange{first, last};
+  };
   int runSlot = -1;
   int32_t runFirst = 0;
+  int32_t pairBefore = -1;
   const int32_t count = static_cast<int32_t>(phrases.size());
   for (int32_t i = 0; i < count; ++i) {
+    // Most entries begin as the one before, whose slot is the run's.
+    const int32_t pair = phrases.LeadPair(static_cast<size_t>(i));
+    if (pair != -1 && pair == pairBefore) continue;
+    pairBefore = pair;
     unsigned char first[2];
     const size_t known = phrases.FirstBytes(static_cast<size_t>(i), first);
     if (known == 0) throw std::runtime_error("empty phrase");
@@ -145,42 +194,43 @@ void FillKeyTable(PhraseSet set, const EntryList& phrases, std::vector<KeyRange>
     // the lists but marks no slot.
     const int slot = KeySlot(set, character);
     if (slot == runSlot) continue;
-    if (runSlot != -1) table[static_cast<size_t>(runSlot)] = KeyRange{runFirst, i - 1};
+    if (runSlot != -1) commit(runSlot, runFirst, i - 1);
     runSlot = slot;
     runFirst = i;
   }
-  if (runSlot != -1) table[static_cast<size_t>(runSlot)] = KeyRange{runFirst, count - 1};
+  if (runSlot != -1) commit(runSlot, runFirst, count - 1);
+  return used;
 }
 
 // The key file's records for a filled key table: one for each slot in use,
 // in slot order.
-template <class RecordFunction>
-void ForEachKeyRecord(std::span<const KeyRange> table, RecordFunction&& record) {
+std::string KeyRecordsOf(std::span<const KeyRange> table) {
+  std::string records;
   char bytes[KeyRecord::kSize];
   for (size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].First == -1) continue;
     KeyRecord{static_cast<int32_t>(slot), table[slot]}.WriteTo(bytes);
-    record(std::string_view(bytes, sizeof bytes));
+    records.append(bytes, sizeof bytes);
   }
-}
-
-std::string KeyRecordsOf(std::span<const KeyRange> table) {
-  std::string records;
-  ForEachKeyRecord(table, [&records](std::string_view record) { records.append(record); });
   return records;
 }
 
-// Whether keys are the records of the table, without building them.
-bool IsKeyFileOf(std::span<const KeyRange> table, std::string_view keys) {
-  size_t at = 0;
-  bool same = true;
-  ForEachKeyRecord(table, [&](std::string_view record) {
-    // Of a fixed size, so that the compare is a few loads, not a call.
-    same = same && at + KeyRecord::kSize <= keys.size() &&
-           std::memcmp(keys.data() + at, record.data(), KeyRecord::kSize) == 0;
-    at += KeyRecord::kSize;
-  });
-  return same && at == keys.size();
+// Whether keys are the records of the table, which has used slots in use:
+// as many records, in rising slot order, each of a slot in use and with its
+// range. The records are read, not built, so that the slots need no scan.
+bool IsKeyFileOf(std::span<const KeyRange> table, size_t used, std::string_view keys) {
+  if (keys.size() != used * KeyRecord::kSize) return false;
+  int64_t slotBefore = -1;
+  for (size_t at = 0; at < keys.size(); at += KeyRecord::kSize) {
+    const KeyRecord record = KeyRecord::ReadFrom(keys.data() + at);
+    if (record.Slot <= slotBefore || static_cast<size_t>(record.Slot) >= table.size()) return false;
+    const KeyRange& range = table[static_cast<size_t>(record.Slot)];
+    if (range.First == -1 || range.First != record.Range.First || range.Last != record.Range.Last) {
+      return false;
+    }
+    slotBefore = record.Slot;
+  }
+  return true;
 }
 
 // Loads the set from its index files. An index that cannot be read, or is
@@ -194,8 +244,8 @@ bool LoadFromIndex(PhraseSet set, const std::string& dataDir, PhraseLists& lists
     lists.PhraseList = LoadList(dataDir + info.PhraseFile);
     lists.ReplacementList = LoadList(dataDir + info.ReplacementFile);
     if (lists.PhraseList.size() == lists.ReplacementList.size()) {
-      FillKeyTable(set, lists.PhraseList, lists.KeyTable);
-      if (IsKeyFileOf(lists.KeyTable, keys.View())) return true;
+      const size_t used = FillKeyTable(set, lists.PhraseList, lists.KeyTable);
+      if (IsKeyFileOf(lists.KeyTable, used, keys.View())) return true;
     }
   } catch (const std::exception&) {
     // refused below

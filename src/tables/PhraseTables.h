@@ -58,6 +58,13 @@ class EntryList {
     }
     return n;
   }
+  // The first two bytes of entry k's line as one number, or -1 when the
+  // line is shorter: entries with the same number have the same first bytes.
+  int32_t LeadPair(size_t k) const {
+    if (starts_[k + 1] - starts_[k] < 2) return -1;
+    const auto* at = reinterpret_cast<const unsigned char*>(Text().data()) + starts_[k];
+    return at[0] << 8 | at[1];
+  }
   void push_back(std::string_view entry);
   // Every entry followed by CR LF, an empty entry as an empty line.
   std::string_view Text() const { return file_ ? file_->View() : std::string_view(text_); }

@@ -81,20 +81,32 @@ TEST(PhraseTables, KeySlotOfEachSet) {
 }
 
 TEST(PhraseTables, ListFileTextSplitsAtEveryBreakAsTheDataFileDoes) {
-  // CR LF, LF and CR in every mix, at every place of the eight-byte words
-  // the split reads, with and without a break at the end; every other round
-  // with no CR alone, as the program writes list files.
+  // CR LF, LF and CR in every mix, at every place of the 64-byte chunks
+  // the split reads and across their edges, with and without a break at the
+  // end; every other round with no CR alone, as the program writes list files.
+  const auto expectSplitAsData = [](const std::string& text) {
+    std::vector<std::string> lines;
+    ForEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(EntriesOf(EntryList::FromText(text)), lines) << testing::PrintToString(text);
+  };
   std::mt19937 rng(1252);
   const std::vector<std::string> anyBreaks = {"a", "\xA4", "\r", "\n"};
   const std::vector<std::string> crLf = {"a", "\xA4", "\r\n", "\n", "bcd"};
   for (int round = 0; round < 4000; ++round) {
     const std::vector<std::string>& pieces = round % 2 ? anyBreaks : crLf;
     std::string text;
-    for (int n = static_cast<int>(rng() % 40); n > 0; --n) text += pieces[rng() % pieces.size()];
+    for (int n = static_cast<int>(rng() % 160); n > 0; --n) text += pieces[rng() % pieces.size()];
     if (round % 4 == 0 && !text.empty() && rng() % 2) text.back() = '\r';
-    std::vector<std::string> lines;
-    ForEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
-    EXPECT_EQ(EntriesOf(EntryList::FromText(text)), lines) << testing::PrintToString(text);
+    expectSplitAsData(text);
+  }
+  // A CR at each place around the first chunk edges: before an LF, alone,
+  // and alone before a chunk that begins with no LF.
+  for (size_t at = 60; at < 132; ++at) {
+    for (const char* after : {"\n", "a", "a\r\n"}) {
+      std::string text = std::string(at, 'a') + "\r" + after + std::string(70, 'b') + "\r\n";
+      text[at / 2] = '\n';
+      expectSplitAsData(text);
+    }
   }
   const EntryList built{"ab", "", "\xA4\x40"};
   EXPECT_EQ(built.Text(), "ab\r\n\r\n\xA4\x40\r\n");
@@ -354,6 +366,12 @@ TEST_F(PhraseIndexTest, DamagedIndexIsRebuiltRatherThanUsed) {
       {"an empty range beside the right ones", "key1.ndx",
        holding(KeyRecord('A' + 22719, 1, 1) + KeyRecord('B' + 22719, 0, 0) +
                KeyRecord('C' + 22719, 1, 0))},
+      {"the records out of slot order", "key1.ndx",
+       holding(KeyRecord('B' + 22719, 0, 0) + KeyRecord('A' + 22719, 1, 1))},
+      {"a record twice", "key1.ndx",
+       holding(KeyRecord('A' + 22719, 1, 1) + KeyRecord('A' + 22719, 1, 1))},
+      {"an unused slot's empty range in place of a record", "key1.ndx",
+       holding(KeyRecord('A' + 22719, 1, 1) + KeyRecord('C' + 22719, -1, -1))},
       {"a NUL byte in the replacement list", "b5_2.ndx", holding(std::string("2\r\n\0\r\n", 5))},
       {"a FIFO as key file", "key1.ndx",
        [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }},

@@ -34,11 +34,11 @@ unsigned ThreadCount() {
       return static_cast<unsigned>(count);
     }
   }
-  unsigned available = std::thread::hardware_concurrency();
+  // The machine's count only where the process's own set cannot be read.
   cpu_set_t cores;
-  if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
-    available = static_cast<unsigned>(CPU_COUNT(&cores));
-  }
+  const unsigned available = sched_getaffinity(0, sizeof cores, &cores) == 0
+                                 ? static_cast<unsigned>(CPU_COUNT(&cores))
+                                 : std::thread::hardware_concurrency();
   return std::clamp(available, 1u, kDefaultMaxThreads);
 }
 

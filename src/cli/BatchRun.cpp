@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -74,9 +75,18 @@ class FilesAhead {
     return ahead;
   }
 
+  // A file whose turn is over, let go of by the next thread that takes a
+  // place: closing it costs the turns nothing then.
+  void Retire(std::unique_ptr<ReplacingFile> file) {
+    if (file == nullptr) return;
+    std::lock_guard lock(mutex_);
+    spent_.push_back(std::move(file));
+  }
+
  private:
   void Work() {
     MemoryStream stream;
+    std::vector<std::unique_ptr<ReplacingFile>> spent;
     std::unique_lock lock(mutex_);
     while (true) {
       // The file at place k takes the slot of place k - slots, once taken.
@@ -86,7 +96,9 @@ class FilesAhead {
       --idle_;
       if (stop_ || next_ == files_.size()) return;
       const size_t k = next_++;
+      spent.swap(spent_);
       lock.unlock();
+      spent.clear();
       FileAhead ahead = PrepareFile(cmd_, tables_, folders_, files_[k], stream);
       lock.lock();
       slots_[k % slots_.size()] = std::move(ahead);
@@ -99,6 +111,7 @@ class FilesAhead {
   FolderSyncs& folders_;
   const std::vector<std::string>& files_;
   std::vector<std::optional<FileAhead>> slots_;
+  std::vector<std::unique_ptr<ReplacingFile>> spent_;  // retired, not yet let go of
   std::mutex mutex_;
   std::condition_variable slotFree_, ready_;
   size_t next_ = 0;               // the next place a thread takes
@@ -134,9 +147,14 @@ void RunBatch(FileRun& run, const BatchFiles& list) {
   if (ahead && ahead->Started()) batch.Writes = &writes;
   for (size_t i = 0; i < files.size(); ++i) {
     pending.Reach(i);
-    const FileOutcome outcome = batch.Writes != nullptr
-                                    ? ConvertFileMadeAhead(batch, files[i], ahead->Take(i))
-                                    : ConvertOneFile(batch, files[i], true);
+    FileOutcome outcome;
+    if (batch.Writes != nullptr) {
+      FileAhead made = ahead->Take(i);
+      outcome = ConvertFileMadeAhead(batch, files[i], made);
+      ahead->Retire(std::move(made.Output));
+    } else {
+      outcome = ConvertOneFile(batch, files[i], true);
+    }
     if (outcome == FileOutcome::Stop) return;
   }
   run.Folders.SyncAll();

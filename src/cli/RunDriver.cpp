@@ -363,6 +363,7 @@ FileAhead PrepareFile(const CommandLine& cmd, const ConvertTables& tables, Folde
     if (look.InPlace) output->RequireUnchanged(*look.Output);
     ConvertStream(stream, ConvertOptionsFor(detectedCmd, *look.Html), tables, *output);
     output->Finish();
+    output->HoldUntilDestroyed();
     ahead.CodeIn = codeIn;
     ahead.Output = std::move(output);
   } catch (...) {
@@ -371,7 +372,7 @@ FileAhead PrepareFile(const CommandLine& cmd, const ConvertTables& tables, Folde
   return ahead;
 }
 
-FileOutcome ConvertFileMadeAhead(FileRun& run, const std::string& fullInputPath, FileAhead ahead) {
+FileOutcome ConvertFileMadeAhead(FileRun& run, const std::string& fullInputPath, FileAhead& ahead) {
   if (!ahead.Look || !LookStillHolds(run, *ahead.Look)) {
     return ConvertOneFile(run, fullInputPath, true);
   }

@@ -133,8 +133,9 @@ FileAhead PrepareFile(const CommandLine& cmd, const ConvertTables& tables, Folde
                       const std::string& fullInputPath, MemoryStream& stream);
 
 // A batch file's turn with what was made ready ahead: exactly the turn of
-// ConvertOneFile, which it is where the look no longer holds.
-FileOutcome ConvertFileMadeAhead(FileRun& run, const std::string& fullInputPath, FileAhead ahead);
+// ConvertOneFile, which it is where the look no longer holds. ahead.Output,
+// put in place or not, stays with the caller, to be destroyed off the turns.
+FileOutcome ConvertFileMadeAhead(FileRun& run, const std::string& fullInputPath, FileAhead& ahead);
 
 // The bare file name when the path's directory is the current directory,
 // otherwise the full path.

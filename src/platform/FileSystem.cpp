@@ -638,6 +638,7 @@ ReplacingFile::ReplacingFile(const std::string& path, Flush flush, FolderSyncs* 
 
 ReplacingFile::~ReplacingFile() {
   if (fd_ >= 0) ::close(fd_);
+  if (heldFd_ >= 0) ::close(heldFd_);
   if (oldFd_ >= 0) ReleaseReplacedFile(oldFd_);
   if (!tempName_.empty()) ::unlink(tempName_.c_str());
   ForgetTemporary(tempSlot_);
@@ -724,6 +725,12 @@ void ReplacingFile::Finish() {
   // file would be gone and the new one empty.
   if (durable_ && ::fsync(fd_) != 0) throw WriteError();
   finished_ = true;
+}
+
+void ReplacingFile::HoldUntilDestroyed() {
+  // A second descriptor of the same open file: closing the first reports
+  // what a close can, and the last one frees the file.
+  if (heldFd_ < 0 && fd_ >= 0) heldFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
 }
 
 void ReplacingFile::Commit() {

@@ -216,6 +216,11 @@ class ReplacingFile final : public ByteSink {
   void Commit();
   // The file really replaced: path, or where its links lead (see WriteTarget).
   const std::string& Target() const { return target_; }
+  // The commit then closes the file without letting go of it, which is left
+  // to the destructor: a thread that only puts files in place hands that
+  // cost to the one that destroys them. Whatever closing reports still comes
+  // at the commit.
+  void HoldUntilDestroyed();
 
  private:
   void WriteBuffer();
@@ -231,7 +236,8 @@ class ReplacingFile final : public ByteSink {
   std::string tempName_;  // empty while the temporary file has no name
   int tempSlot_ = -1;     // where a signal handler finds tempName_
   int fd_ = -1;
-  int oldFd_ = -1;  // the file being replaced, when it could be opened
+  int oldFd_ = -1;   // the file being replaced, when it could be opened
+  int heldFd_ = -1;  // the file itself, let go of by the destructor
   bool replacing_ = false;
   bool durable_ = false;  // flush before the rename, and the folder after it
   bool finished_ = false;

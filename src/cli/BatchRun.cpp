@@ -1,6 +1,7 @@
 #include "cli/BatchRun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -84,7 +85,22 @@ class FilesAhead {
   }
 
  private:
+  // Every output name of the batch is looked up once, by the whole pool,
+  // before the turns begin: the first look-up of a name not yet there holds
+  // its folder's lock, which each turn's link needs as well, and look-ups
+  // met while the turns link cost them about a fifth of their time.
+  void LookUpOutputNames() {
+    if (!HasWildcard(cmd_.FileOut)) return;
+    constexpr size_t kBlock = 64;
+    for (size_t from; (from = namesLookedUp_.fetch_add(kBlock)) < files_.size();) {
+      for (size_t k = from; k < std::min(from + kBlock, files_.size()); ++k) {
+        FileStateOf(OutputPathFor(files_[k], cmd_.FileOut));
+      }
+    }
+  }
+
   void Work() {
+    LookUpOutputNames();
     MemoryStream stream;
     std::vector<std::unique_ptr<ReplacingFile>> spent;
     std::unique_lock lock(mutex_);
@@ -114,10 +130,11 @@ class FilesAhead {
   std::vector<std::unique_ptr<ReplacingFile>> spent_;  // retired, not yet let go of
   std::mutex mutex_;
   std::condition_variable slotFree_, ready_;
-  size_t next_ = 0;               // the next place a thread takes
-  size_t taken_ = 0;              // places handed out
-  size_t waitingFor_ = SIZE_MAX;  // the place the turns wait for
-  unsigned idle_ = 0;             // threads waiting for a free slot
+  std::atomic<size_t> namesLookedUp_ = 0;  // places whose output names are looked up
+  size_t next_ = 0;                        // the next place a thread takes
+  size_t taken_ = 0;                       // places handed out
+  size_t waitingFor_ = SIZE_MAX;           // the place the turns wait for
+  unsigned idle_ = 0;                      // threads waiting for a free slot
   bool stop_ = false;
   std::vector<std::thread> workers_;  // last: started once the rest is set up
 };

@@ -92,13 +92,6 @@ bool SameFileOnWindows(const std::string& a, const std::string& b) {
   return LowerCaseName(trimmed(a)) == LowerCaseName(trimmed(b));
 }
 
-std::string OutputPathFor(const std::string& fullInputPath, const std::string& fileOut) {
-  if (fileOut == kStandardStreamName) return fileOut;
-  if (!HasWildcard(fileOut)) return ExpandFileName(fileOut);
-  std::string output = OutputNameFromPattern(fullInputPath, ExpandFileName(fileOut));
-  return SameFileOnWindows(output, fullInputPath) ? fullInputPath : output;
-}
-
 // The standard stream an output goes to instead of a file: "-", or a name of
 // the process's own standard output or standard error, which is written to
 // as it stands and never replaced (the shell may be appending to it). -1 for
@@ -112,6 +105,13 @@ int StandardStreamFor(const std::string& output) {
 }
 
 }  // namespace
+
+std::string OutputPathFor(const std::string& fullInputPath, const std::string& fileOut) {
+  if (fileOut == kStandardStreamName) return fileOut;
+  if (!HasWildcard(fileOut)) return ExpandFileName(fileOut);
+  std::string output = OutputNameFromPattern(fullInputPath, ExpandFileName(fileOut));
+  return SameFileOnWindows(output, fullInputPath) ? fullInputPath : output;
+}
 
 void BackupNames::Reserve(const std::string& path) {
   taken_.insert(path);

@@ -84,6 +84,9 @@ struct FileLook {
   bool InPlace = false;      // the output name leads to the input itself
 };
 
+// Where the output of an input goes by the FileOut given: a full path, or "-".
+std::string OutputPathFor(const std::string& fullInputPath, const std::string& fileOut);
+
 FileLook LookAtFile(const CommandLine& cmd, const std::string& fullInputPath, bool batchRun);
 
 // The files and folders a run has written so far.

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "e2e/Harness.h"
@@ -338,6 +339,48 @@ TEST_F(SafetyE2E, ThreadedBatchKeepsChangedInputsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(converted, 4);
     EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
   }
+}
+
+// A close that fails as a batch's third file is put in place ends the run
+// there, on threads as on one: the same messages, the file taken back, later
+// files not written, no temporary file left.
+TEST_F(SafetyE2E, ThreadedBatchReportsAFailingCloseAtItsTurn) {
+  REQUIRE_STRACE();
+  for (int i = 0; i < 6; ++i) WriteFile(box_ / BatchInput(i), kGbkText);
+  const std::vector<std::string> args = {"/i:GBK", "/o:UTF8", "f*.txt", "out/*.utf"};
+  auto run = [&](const std::string& threads) {
+    // Only the thread of the turns is traced. Its closes are counted in a run
+    // that fails none, up to the one after the third link.
+    const std::string log = box_.ProgramDir() + "closes.log";
+    const std::string env = "WENKIT_THREADS=" + threads;
+    // The output folder is there: one the run makes would send each turn
+    // back to convert its file itself.
+    fs::create_directory(box_ / "out");
+    EXPECT_EQ(Traced({"-E", env, "-o", log, "-e", "trace=close,linkat"}, args).exitCode, 0);
+    for (const std::string& name : DirectoryNames(box_ / "out")) fs::remove(box_ / ("out/" + name));
+    std::ifstream in(log);
+    std::string line;
+    int closes = 0, links = 0, failing = 0;
+    while (failing == 0 && std::getline(in, line)) {
+      if (line.starts_with("close(")) {
+        ++closes;
+        if (links == 3) failing = closes;
+      }
+      if (line.starts_with("linkat(") && line.find(" = 0") != std::string::npos) ++links;
+    }
+    EXPECT_GT(failing, 0) << threads;
+    RunResult failed = Traced({"-E", env, "-o", "/dev/null", "-e",
+                               "inject=close:error=EIO:when=" + std::to_string(failing)},
+                              args);
+    const std::set<std::string> left = DirectoryNames(box_ / "out");
+    fs::remove_all(box_ / "out");
+    return std::make_tuple(failed.out, failed.exitCode, left);
+  };
+  const auto serial = run("1");
+  EXPECT_EQ(run("4"), serial);
+  EXPECT_EQ(std::get<1>(serial), 1);
+  EXPECT_NE(std::get<0>(serial).find("\nError: "), std::string::npos) << std::get<0>(serial);
+  EXPECT_EQ(std::get<2>(serial).size(), 2u);
 }
 
 TEST_F(SafetyE2E, SignalsLeaveNoTemporaryFileBehind) {

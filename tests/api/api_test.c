@@ -174,57 +174,6 @@ static const Input kReferences = TEXT("\xcd\xb7\xb7\xa2&#26085;&#65;&#x41;&#200;
 static const Input kMetaUtf8 =
     TEXT("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\xe5\xa4\xb4");
 
-static const Case kCases[] = {
-    /* The direct paths, phrases and all. */
-    {"GBK to BIG5, direct", kGbk, "GBK", "BIG5", NULL, 0, kShipped},
-    {"GBK to BIG5 with the default face, table alone", kGbk, "GBK", "BIG5", "D", 0, kShipped},
-    {"BIG5 to GBK simplified, direct", kBig5, "BIG5", "GBK", NULL, 0, kShipped},
-    {"BIG5 sample to GBK", SAMPLE("story-big5.txt"), "BIG5", "GBK", "S", 0, kShipped},
-    /* The untouched path keeps even an odd length and a mark. */
-    {"ULE to ULE, untouched", kOddUle, "ULE", "ULE", "D", 0, kShipped},
-    {"UTF8 to UTF8, untouched", SAMPLE("poem-utf8.txt"), "UTF8", "UTF8", NULL, WENKIT_NCR,
-     kShipped},
-    /* The general path from and to each encoding. */
-    {"GBK to UTF8, with its mark", kGbk, "GBK", "UTF8", NULL, 0, kShipped},
-    {"GBK to UTF8 traditional", kGbk, "GBK", "UTF8", "T", 0, kShipped},
-    {"GBK to UTF8, no mark", kGbk, "GBK", "UTF8", NULL, WENKIT_NO_UTF8_MARK, kNoMark},
-    {"GBK to ULE", kGbk, "GBK", "ULE", NULL, 0, kShipped},
-    {"GBK to GBK, decoded and encoded again", TEXT("\xcd\xb7\x81\x20\xff"), "GBK", "GBK", NULL, 0,
-     kShipped},
-    {"BIG5 to BIG5", kBig5, "BIG5", "BIG5", NULL, 0, kShipped},
-    {"BIG5 to GBK traditional", kBig5, "BIG5", "GBK", "T", 0, kShipped},
-    {"BIG5 to UBE simplified", kBig5, "BIG5", "UBE", "S", 0, kShipped},
-    {"ULE to GBK, odd length", kOddUle, "ULE", "GBK", NULL, 0, kShipped},
-    {"ULE with NUL to UTF8", kUle, "ULE", "UTF8", "T", 0, kShipped},
-    {"UBE to BIG5 default", kUbe, "UBE", "BIG5", "D", 0, kShipped},
-    {"UTF8 to BIG5 traditional", SAMPLE("poem-utf8.txt"), "UTF8", "BIG5", NULL, 0, kShipped},
-    {"UTF8 to UTF8 traditional", SAMPLE("poem-utf8.txt"), "UTF8", "UTF8", "T", 0, kShipped},
-    {"empty to ULE", TEXT(""), "GBK", "ULE", NULL, 0, kShipped},
-    {"empty to BIG5", TEXT(""), "UTF8", "BIG5", NULL, 0, kShipped},
-    /* Detection, as the program detects when no input code is named. */
-    {"detected ULE", kUle, NULL, "GBK", NULL, 0, kShipped},
-    {"detected UBE", kUbe, NULL, "UTF8", NULL, 0, kShipped},
-    {"detected UTF8", SAMPLE("poem-utf8.txt"), NULL, "BIG5", NULL, 0, kShipped},
-    {"detected BIG5", SAMPLE("story-big5.txt"), NULL, "UTF8", "S", 0, kShipped},
-    {"detected GBK", SAMPLE("page-gbk.htm"), NULL, "BIG5", NULL, 0, kShipped},
-    {"undetectable read as GBK", TEXT("plain ASCII"), NULL, "UBE", NULL, 0, kShipped},
-    /* The meta charset, on the direct and the general path. */
-    {"HTML GBK to BIG5", SAMPLE("page-gbk.htm"), NULL, "BIG5", NULL, WENKIT_HTML, kShipped},
-    {"HTML GBK to UTF8", SAMPLE("page-gbk.htm"), "GBK", "UTF8", "T", WENKIT_HTML, kShipped},
-    {"HTML UTF8 to GBK", kMetaUtf8, "UTF8", "GBK", NULL, WENKIT_HTML, kShipped},
-    {"no HTML option, meta kept", SAMPLE("page-gbk.htm"), NULL, "BIG5", NULL, 0, kShipped},
-    /* Numeric references turn the direct path into the general one. */
-    {"references GBK to BIG5", kReferences, "GBK", "BIG5", NULL, WENKIT_NCR, kShipped},
-    {"references GBK to UTF8", kReferences, "GBK", "UTF8", "T", WENKIT_NCR, kShipped},
-    {"HTML and references", SAMPLE("page-gbk.htm"), "GBK", "ULE", NULL, WENKIT_HTML | WENKIT_NCR,
-     kShipped},
-    /* The caller's own phrase data. */
-    {"own data, GBK to BIG5", kGbk, "GBK", "BIG5", NULL, 0, kOwnData},
-    {"own data, BIG5 to GBK", kBig5, "BIG5", "GBK", NULL, 0, kOwnData},
-    {"own data, UTF8 to UTF8 simplified", SAMPLE("poem-utf8.txt"), "UTF8", "UTF8", "S", 0,
-     kOwnData},
-};
-
 /* The program's arguments for a case; the HTML option is the file name. */
 static void ProgramArgs(const Case* c, char* args[], char storage[4][16]) {
   int n = 0;
@@ -291,6 +240,61 @@ static void CompareWithProgram(const Case* c) {
 
 /* The cases where the program itself fails fail in the library too, with
  * the program's message. */
+/* Each case converted by the library and by the program. */
+static void EveryCase(void) {
+  const Case cases[] = {
+      /* The direct paths, phrases and all. */
+      {"GBK to BIG5, direct", kGbk, "GBK", "BIG5", NULL, 0, kShipped},
+      {"GBK to BIG5 with the default face, table alone", kGbk, "GBK", "BIG5", "D", 0, kShipped},
+      {"BIG5 to GBK simplified, direct", kBig5, "BIG5", "GBK", NULL, 0, kShipped},
+      {"BIG5 sample to GBK", SAMPLE("story-big5.txt"), "BIG5", "GBK", "S", 0, kShipped},
+      /* The untouched path keeps even an odd length and a mark. */
+      {"ULE to ULE, untouched", kOddUle, "ULE", "ULE", "D", 0, kShipped},
+      {"UTF8 to UTF8, untouched", SAMPLE("poem-utf8.txt"), "UTF8", "UTF8", NULL, WENKIT_NCR,
+       kShipped},
+      /* The general path from and to each encoding. */
+      {"GBK to UTF8, with its mark", kGbk, "GBK", "UTF8", NULL, 0, kShipped},
+      {"GBK to UTF8 traditional", kGbk, "GBK", "UTF8", "T", 0, kShipped},
+      {"GBK to UTF8, no mark", kGbk, "GBK", "UTF8", NULL, WENKIT_NO_UTF8_MARK, kNoMark},
+      {"GBK to ULE", kGbk, "GBK", "ULE", NULL, 0, kShipped},
+      {"GBK to GBK, decoded and encoded again", TEXT("\xcd\xb7\x81\x20\xff"), "GBK", "GBK", NULL, 0,
+       kShipped},
+      {"BIG5 to BIG5", kBig5, "BIG5", "BIG5", NULL, 0, kShipped},
+      {"BIG5 to GBK traditional", kBig5, "BIG5", "GBK", "T", 0, kShipped},
+      {"BIG5 to UBE simplified", kBig5, "BIG5", "UBE", "S", 0, kShipped},
+      {"ULE to GBK, odd length", kOddUle, "ULE", "GBK", NULL, 0, kShipped},
+      {"ULE with NUL to UTF8", kUle, "ULE", "UTF8", "T", 0, kShipped},
+      {"UBE to BIG5 default", kUbe, "UBE", "BIG5", "D", 0, kShipped},
+      {"UTF8 to BIG5 traditional", SAMPLE("poem-utf8.txt"), "UTF8", "BIG5", NULL, 0, kShipped},
+      {"UTF8 to UTF8 traditional", SAMPLE("poem-utf8.txt"), "UTF8", "UTF8", "T", 0, kShipped},
+      {"empty to ULE", TEXT(""), "GBK", "ULE", NULL, 0, kShipped},
+      {"empty to BIG5", TEXT(""), "UTF8", "BIG5", NULL, 0, kShipped},
+      /* Detection, as the program detects when no input code is named. */
+      {"detected ULE", kUle, NULL, "GBK", NULL, 0, kShipped},
+      {"detected UBE", kUbe, NULL, "UTF8", NULL, 0, kShipped},
+      {"detected UTF8", SAMPLE("poem-utf8.txt"), NULL, "BIG5", NULL, 0, kShipped},
+      {"detected BIG5", SAMPLE("story-big5.txt"), NULL, "UTF8", "S", 0, kShipped},
+      {"detected GBK", SAMPLE("page-gbk.htm"), NULL, "BIG5", NULL, 0, kShipped},
+      {"undetectable read as GBK", TEXT("plain ASCII"), NULL, "UBE", NULL, 0, kShipped},
+      /* The meta charset, on the direct and the general path. */
+      {"HTML GBK to BIG5", SAMPLE("page-gbk.htm"), NULL, "BIG5", NULL, WENKIT_HTML, kShipped},
+      {"HTML GBK to UTF8", SAMPLE("page-gbk.htm"), "GBK", "UTF8", "T", WENKIT_HTML, kShipped},
+      {"HTML UTF8 to GBK", kMetaUtf8, "UTF8", "GBK", NULL, WENKIT_HTML, kShipped},
+      {"no HTML option, meta kept", SAMPLE("page-gbk.htm"), NULL, "BIG5", NULL, 0, kShipped},
+      /* Numeric references turn the direct path into the general one. */
+      {"references GBK to BIG5", kReferences, "GBK", "BIG5", NULL, WENKIT_NCR, kShipped},
+      {"references GBK to UTF8", kReferences, "GBK", "UTF8", "T", WENKIT_NCR, kShipped},
+      {"HTML and references", SAMPLE("page-gbk.htm"), "GBK", "ULE", NULL, WENKIT_HTML | WENKIT_NCR,
+       kShipped},
+      /* The caller's own phrase data. */
+      {"own data, GBK to BIG5", kGbk, "GBK", "BIG5", NULL, 0, kOwnData},
+      {"own data, BIG5 to GBK", kBig5, "BIG5", "GBK", NULL, 0, kOwnData},
+      {"own data, UTF8 to UTF8 simplified", SAMPLE("poem-utf8.txt"), "UTF8", "UTF8", "S", 0,
+       kOwnData},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) CompareWithProgram(&cases[i]);
+}
+
 static void ExpectFailureLikeProgram(void) {
   static const char kBadReference[] = "&#1.5;";
   const Case c = {
@@ -451,7 +455,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   MakeFolders();
-  for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) CompareWithProgram(&kCases[i]);
+  EveryCase();
   ExpectFailureLikeProgram();
   Errors();
   Detection();

@@ -787,20 +787,24 @@ void ReplacingFile::NameTemporaryFile(const std::string& dir) {
   const bool unnamed = fd_ >= 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = prefix + std::to_string(counter++);
+    // Noted before it exists, so that a signal ending the run as the name
+    // is made still finds it.
+    const int slot = RememberTemporary(candidate);
+    bool made;
     if (unnamed) {
-      if (!LinkOpenFile(fd_, candidate)) {
-        if (errno == EEXIST) continue;
-        break;
-      }
+      made = LinkOpenFile(fd_, candidate);
     } else {
       fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd_ < 0) {
-        if (errno == EEXIST) continue;
-        break;
-      }
+      made = fd_ >= 0;
+    }
+    if (!made) {
+      const int error = errno;
+      ForgetTemporary(slot);
+      if (error == EEXIST) continue;
+      break;
     }
     tempName_ = std::move(candidate);
-    tempSlot_ = RememberTemporary(tempName_);
+    tempSlot_ = slot;
     return;
   }
   throw FCreateError(path_);

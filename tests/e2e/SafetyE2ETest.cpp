@@ -421,6 +421,13 @@ TEST_F(SafetyE2E, SignalsLeaveNoTemporaryFileBehind) {
       EXPECT_NE(Traced(interrupted, run).exitCode, 0);
       EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
       EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
+      if (!fileSystem.empty()) continue;
+      // And as the link that gives the unnamed file its temporary name
+      // returns: the name exists before the run has noted it anywhere else.
+      interrupted.back() = std::string("inject=linkat:signal=") + signal + ":when=1";
+      EXPECT_NE(Traced(interrupted, run).exitCode, 0);
+      EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
+      EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
     }
   }
 }

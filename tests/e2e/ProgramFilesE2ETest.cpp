@@ -150,11 +150,14 @@ TEST_F(ProgramFilesE2E, RebuildsAtOnceWhileTheDataChangesLeaveOneWholeIndex) {
   }
   EXPECT_TRUE(writing());
   WriteData("B 2\r\nC 3\r\n", 3);
-  const RunResult fast = box_.Run(kToBig5);
+  // A file of its own: converted in place while the first run still works on
+  // a.txt, the same file would count as changed under that run's hands.
+  WriteFile(box_ / "b.txt", kGbkText);
+  const RunResult fast = box_.Run({"/i:GBK", "/o:BIG5", "/f:T", "b.txt"});
   first.join();
   // Not the traced run's exit status: a leak checker gives up under strace.
   EXPECT_EQ(slow.out, std::string("a.txt >> a.txt\n") + kDone);
-  EXPECT_EQ(fast.out, std::string("a.txt >> a.txt\n") + kDone);
+  EXPECT_EQ(fast.out, std::string("b.txt >> b.txt\n") + kDone);
   EXPECT_EQ(fast.exitCode, 0);
 
   // The index left behind is the newest data's, and says so.

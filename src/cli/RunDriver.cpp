@@ -221,6 +221,14 @@ bool RunWrites::Touch(const std::string& path) const {
 
 namespace {
 
+// The code a file is read in: the one given, or what detection finds in it
+// (GBK where it can tell nothing).
+CodeKind InputCode(CodeKind given, const MemoryStream& stream) {
+  if (!RunOptions.AutoDetect) return given;
+  const CodeKind detected = DetectEncoding(stream.View());
+  return detected == CodeNone ? GBK : detected;
+}
+
 // A file's turn after its look: the tests that depend on the files before
 // it, the report, then the file converted and saved, or the one made ready
 // ahead put in place.
@@ -286,10 +294,7 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
       run.Backups.Reserve(backup);
     }
   }
-  if (RunOptions.AutoDetect) {
-    const CodeKind detected = DetectEncoding(stream.View());
-    cmd.CodeIn = detected == CodeNone ? GBK : detected;
-  }
+  cmd.CodeIn = InputCode(cmd.CodeIn, stream);
   // The output is written while the text converts: a large file is never
   // held whole a second time.
   const ConvertOptions options = ConvertOptionsFor(cmd, html);
@@ -352,11 +357,7 @@ FileAhead PrepareFile(const CommandLine& cmd, const ConvertTables& tables, Folde
   }
   try {
     stream.LoadFromFile(fullInputPath);
-    CodeKind codeIn = cmd.CodeIn;
-    if (RunOptions.AutoDetect) {
-      const CodeKind detected = DetectEncoding(stream.View());
-      codeIn = detected == CodeNone ? GBK : detected;
-    }
+    const CodeKind codeIn = InputCode(cmd.CodeIn, stream);
     CommandLine detectedCmd = cmd;
     detectedCmd.CodeIn = codeIn;
     auto output = std::make_unique<ReplacingFile>(look.OutputPath, Flush::WhenReplacing, &folders);

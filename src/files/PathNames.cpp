@@ -63,13 +63,18 @@ bool CreateDirectoryChain(const std::string& path) {
     if (IsExistingDirectory(dir.substr(0, slash))) break;
     missing.push_back(slash);
   }
-  // Top down; the first level that cannot be made undoes the ones made before.
-  for (size_t made = 0; made < missing.size(); ++made) {
-    if (CreateDir(dir.substr(0, missing[missing.size() - 1 - made]))) continue;
-    for (size_t level = missing.size() - made; level < missing.size(); ++level) {
-      RemoveDir(dir.substr(0, missing[level]));
+  // Top down; the first level that cannot be made undoes the ones this call
+  // made before. A level another program made meanwhile (another run writing
+  // into the same new folder, say) is there as wanted, and stays.
+  std::vector<std::string> made;
+  for (auto end = missing.rbegin(); end != missing.rend(); ++end) {
+    std::string level = dir.substr(0, *end);
+    if (CreateDir(level)) {
+      made.push_back(std::move(level));
+    } else if (!IsExistingDirectory(level)) {
+      for (auto undo = made.rbegin(); undo != made.rend(); ++undo) RemoveDir(*undo);
+      return false;
     }
-    return false;
   }
   return true;
 }

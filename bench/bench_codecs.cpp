@@ -18,7 +18,7 @@
 #include "CorpusArgument.h"
 #include "encoding/CodePage.h"
 #include "encoding/UnicodeCodec.h"
-#include "platform/FileSystem.h"
+#include "platform/FileReading.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CorpusArgument.h"
+#include "platform/FileReading.h"
 #include "platform/FileSystem.h"
 #include "platform/MemoryStream.h"
 #include "platform/Resources.h"

@@ -15,7 +15,7 @@
 
 #include "CorpusArgument.h"
 #include "convert/Pipeline.h"
-#include "platform/FileSystem.h"
+#include "platform/FileReading.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 

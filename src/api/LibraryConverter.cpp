@@ -5,7 +5,7 @@
 
 #include "convert/Pipeline.h"
 #include "detect/Detect.h"
-#include "platform/FileSystem.h"
+#include "platform/FileReading.h"
 #include "platform/MemoryStream.h"
 #include "platform/Resources.h"
 #include "tables/PhraseTables.h"

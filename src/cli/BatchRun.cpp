@@ -13,6 +13,8 @@
 #include "files/FindFile.h"
 #include "files/PathNames.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
+#include "platform/TemporaryFiles.h"
 
 namespace wenkit {
 namespace {

@@ -17,6 +17,7 @@
 #include "files/PathNames.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/ReplacingFile.h"
 #include "platform/StandardStreams.h"
 #include "tables/PhraseTables.h"
 
@@ -70,13 +71,6 @@ ConvertOptions ConvertOptionsFor(const CommandLine& cmd, bool html) {
                         .AddBOMtoUTF8 = RunOptions.AddBOMtoUTF8,
                         .DataDir = ProgramDir,
                         .Threads = RunOptions.Threads};
-}
-
-// The directory part of a full path without its trailing "/", except for the root.
-std::string DirectoryOf(const std::string& fullPath) {
-  std::string dir = ExtractFileDir(fullPath);
-  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
 }
 
 // Windows file names ignore case and trailing dots, so there a pattern such as
@@ -147,7 +141,7 @@ void PendingInputs::Reach(size_t index) {
 }
 
 std::string DisplayName(const std::string& fullPath) {
-  return DirectoryOf(fullPath) == GetCurrentDir() ? ExtractFileName(fullPath) : fullPath;
+  return ParentDir(fullPath) == GetCurrentDir() ? ExtractFileName(fullPath) : fullPath;
 }
 
 FileLook LookAtFile(const CommandLine& cmd, const std::string& fullInputPath, bool batchRun) {
@@ -192,7 +186,7 @@ FileLook LookAtFile(const CommandLine& cmd, const std::string& fullInputPath, bo
     if (!IsValidFileName(ExtractFileName(look.OutputPath)) || !IsReplaceable(look.OutputPath)) {
       return refuse("Invalid output filename", FileOutcome::Stop);
     }
-    look.OutputDirExists = IsExistingDirectory(DirectoryOf(look.OutputPath));
+    look.OutputDirExists = IsExistingDirectory(ParentDir(look.OutputPath));
   }
   look.OutputName =
       look.OutputPath == kStandardStreamName ? look.OutputPath : DisplayName(look.OutputPath);
@@ -243,7 +237,7 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
     WriteMessage("Invalid output filename");
     return FileOutcome::Next;
   }
-  const std::string outputDir = DirectoryOf(look.OutputPath);
+  const std::string outputDir = ParentDir(look.OutputPath);
   if (toFile && !look.OutputDirExists && !IsExistingDirectory(outputDir)) {
     if (!CreateDirectoryChain(outputDir)) {
       WriteMessage("Fail to create output directory");

@@ -13,6 +13,7 @@
 #include "convert/ConvertTables.h"
 #include "platform/FileSystem.h"
 #include "platform/MemoryStream.h"
+#include "platform/ReplacingFile.h"
 
 namespace wenkit {
 

@@ -15,7 +15,9 @@
 #include "cli/RunOptions.h"
 #include "encoding/CodePage.h"
 #include "platform/Error.h"
+#include "platform/FileReading.h"
 #include "platform/FileSystem.h"
+#include "platform/TemporaryFiles.h"
 
 namespace wenkit {
 namespace {

@@ -9,29 +9,9 @@
 namespace wenkit {
 namespace {
 
-// Delimiters are found by a plain backward byte search. In GBK, Big5 and
-// UTF-8 alike no byte of a multi-byte character has the value of "/" or
-// ".", so a trail byte can never be taken for one.
-size_t LastDelimiter(std::string_view path) { return path.find_last_of('/'); }
-
 constexpr std::string_view kForbiddenNameChars = "<>\"[]|";
 
 }  // namespace
-
-std::string ExtractFileDir(const std::string& path) {
-  size_t slash = LastDelimiter(path);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string ExtractFileName(const std::string& path) {
-  size_t slash = LastDelimiter(path);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ExtractFileExt(const std::string& path) {
-  size_t mark = path.find_last_of("./");
-  return (mark != std::string::npos && path[mark] == '.') ? path.substr(mark) : std::string();
-}
 
 bool ContainsAnyChar(std::string_view text, std::string_view set) {
   return text.find_first_of(set) != std::string_view::npos;
@@ -105,11 +85,6 @@ std::string OutputNameFromPattern(const std::string& source, const std::string& 
   const std::string pext = patternName == "*" ? ".*" : ExtractFileExt(patternName);
   return ExtractFileDir(pattern) + fill(StripExtension(patternName), StripExtension(sourceName)) +
          fill(pext, ExtractFileExt(sourceName));
-}
-
-std::string StripExtension(const std::string& path) {
-  size_t mark = path.find_last_of("./");
-  return (mark != std::string::npos && path[mark] == '.') ? path.substr(0, mark) : path;
 }
 
 }  // namespace wenkit

@@ -1,16 +1,12 @@
 #pragma once
-// Path and name helpers. "/" is the one delimiter.
+// Name helpers of the batch and the run: valid names, output folders and
+// names from patterns. The pieces of a path are in platform/PathParts.h.
 #include <string>
 #include <string_view>
 
-namespace wenkit {
+#include "platform/PathParts.h"
 
-// Pieces of a path: the directory part includes its last "/"; the file-name
-// part is what follows it; the extension runs from the last "." of the
-// file-name part, the dot included.
-std::string ExtractFileDir(const std::string& path);   // directory part
-std::string ExtractFileName(const std::string& path);  // file-name part
-std::string ExtractFileExt(const std::string& path);   // extension
+namespace wenkit {
 
 bool ContainsAnyChar(std::string_view text, std::string_view set);
 bool IsValidFileName(const std::string& name);
@@ -18,6 +14,5 @@ bool IsValidFileName(const std::string& name);
 bool CreateDirectoryChain(const std::string& path);
 bool IsExistingDirectory(const std::string& path);
 std::string OutputNameFromPattern(const std::string& source, const std::string& pattern);
-std::string StripExtension(const std::string& path);
 
 }  // namespace wenkit

@@ -1,20 +1,14 @@
 #pragma once
-// File services the program leans on, in POSIX form. Paths are byte strings
-// with "/" as the one delimiter.
+// What the program asks of the file system about names and files, in POSIX
+// form. Paths are byte strings with "/" as the one delimiter. Reading files
+// is in FileReading.h, replacing them in ReplacingFile.h.
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <csignal>
 #include <cstdint>
 #include <ctime>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/ByteSink.h"
 
 namespace wenkit {
 
@@ -92,170 +86,5 @@ int32_t FileAgeStamp(const std::string& path);
 // The directory of the running executable, links resolved, with a trailing "/".
 // Raises an error when the system cannot tell.
 std::string ProgramDirectory();
-
-// Reads a whole file of the program's own (settings, phrase data, index),
-// taking no lock, so that no other process can keep it from being read.
-// Raises "Cannot open file %s" when it cannot be opened or is no regular
-// file, and "Stream read error" when reading fails.
-std::string ReadWholeFile(const std::string& path);
-
-// A file's bytes mapped read-only into memory; the view ends with the object.
-class FileMapping {
- public:
-  FileMapping() = default;
-  ~FileMapping();
-  FileMapping(FileMapping&& other) noexcept;
-  FileMapping& operator=(FileMapping&& other) noexcept;
-
-  std::string_view View() const { return {static_cast<const char*>(data_), size_}; }
-  bool Empty() const { return data_ == nullptr; }
-
- private:
-  friend void LoadWholeFile(const std::string&, std::string&, FileMapping&);
-  friend FileMapping MapWholeFile(const std::string&);
-  FileMapping(void* data, size_t size) : data_(data), size_(size) {}
-
-  void* data_ = nullptr;
-  size_t size_ = 0;
-};
-
-// The whole of one of the program's own files, as ReadWholeFile reads it
-// (errors), mapped read-only instead of copied: its pages are those of the
-// page cache, none of them fresh. An empty file gives an empty mapping.
-FileMapping MapWholeFile(const std::string& path);
-
-// The whole of an input file, as ReadWholeFile reads it (errors), with two
-// differences: it is read under a shared, non-blocking advisory lock, so that
-// a file another process holds exclusively raises "Cannot open file %s"; and
-// a large file is mapped into memory rather than read, so that
-// it costs neither a copy nor fresh memory. Either data holds the bytes and
-// mapping is empty, or mapping holds them and data is empty. A mapped file
-// cut short by another program while it is in use ends the process with the
-// read error (see HandleMappedFileFaults).
-void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping);
-
-// Turns the fault the system raises when a mapped file shrinks under the
-// program into the uncaught read-error report and exit status 1.
-void HandleMappedFileFaults();
-
-// On SIGINT, SIGTERM, SIGHUP and SIGPIPE (and on the fault above), removes
-// the temporary files that unfinished ReplacingFiles have named in the file
-// system, then lets the signal end the process as it would have. A signal
-// the process ignores stays ignored.
-void RemoveTemporaryFilesOnSignals();
-
-// Blocks those signals in the calling thread while it lives, and so in the
-// threads it starts meanwhile: such threads never run the handler, which
-// then runs on a thread that is not naming a temporary file at that moment.
-class TerminationSignalsBlocked {
- public:
-  TerminationSignalsBlocked();
-  ~TerminationSignalsBlocked();
-  TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
-  TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
-
- private:
-  sigset_t old_;
-};
-
-// Folders whose renames are still to reach the disk, synced together: a
-// batch that replaces many files of one folder syncs it once, not after each.
-class FolderSyncs {
- public:
-  FolderSyncs() = default;
-  ~FolderSyncs();  // syncs what is left, failures aside
-  FolderSyncs(const FolderSyncs&) = delete;
-  FolderSyncs& operator=(const FolderSyncs&) = delete;
-
-  void Add(const std::string& dir);
-  // Syncs every folder added; raises "Stream write error" when the disk fails.
-  void SyncAll();
-
- private:
-  std::mutex mutex_;
-  std::set<std::string> folders_;
-};
-
-enum class Flush {
-  WhenReplacing,  // the new file reaches the disk before it replaces an older one
-  Always,         // even when it replaces nothing: a backup, soon the only copy
-};
-
-// A file that replaces path safely once it is complete, written a piece at a
-// time: the bytes go to a temporary file in the target's directory, locked
-// exclusively while written, which Commit renames over the target. Until then
-// (a failure, an exception, a kill) the old file stays whole, and no temporary
-// file is left behind. A replaced file keeps its permission bits (and its
-// owner, where the process may set it); when path is a symbolic link, the file
-// it points to is replaced (see WriteTarget). Before a rename replaces a file,
-// the new one's data are flushed to disk, and the folder after the rename.
-// Raises "Cannot create file %s" when path is not replaceable or the
-// temporary file cannot be made or renamed, "Stream write error" when
-// writing or flushing fails.
-class ReplacingFile final : public ByteSink {
- public:
-  // folders, when given, is left the folder's sync after the rename.
-  explicit ReplacingFile(const std::string& path, Flush flush = Flush::WhenReplacing,
-                         FolderSyncs* folders = nullptr);
-  ~ReplacingFile();
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-  void Append(std::string_view bytes) override;
-  // Commit replaces nothing, and raises an error, unless the target is still
-  // in this state: the input of an in-place conversion that changed meanwhile
-  // is left as it is.
-  void RequireUnchanged(const FileState& state) { unchanged_ = state; }
-  // Everything of Commit that can be done ahead of it, on any thread, with
-  // no change the target can show: the bytes written, the permissions set,
-  // and, when a file is to be replaced, the data flushed. No Append after it.
-  void Finish();
-  // Puts the finished file in place of the target (finishing it first). A
-  // new file is linked in under the target's name at once; one that
-  // replaces another is renamed over it.
-  void Commit();
-  // The file really replaced: path, or where its links lead (see WriteTarget).
-  const std::string& Target() const { return target_; }
-  // The commit then closes the file without letting go of it, which is left
-  // to the destructor: a thread that only puts files in place hands that
-  // cost to the one that destroys them. Whatever closing reports still comes
-  // at the commit.
-  void HoldUntilDestroyed();
-
- private:
-  void WriteBuffer();
-  void Write(std::string_view bytes);
-  void ReserveBefore(off_t end);
-  void NameTemporaryFile(const std::string& dir);
-  void HoldReplacedFile(const struct stat& old);
-  void CheckUnchanged() const;
-  void FinishCommit();
-
-  std::string path_;      // as given, for the messages
-  std::string target_;    // the file really replaced
-  std::string tempName_;  // empty while the temporary file has no name
-  int tempSlot_ = -1;     // where a signal handler finds tempName_
-  int fd_ = -1;
-  int oldFd_ = -1;   // the file being replaced, when it could be opened
-  int heldFd_ = -1;  // the file itself, let go of by the destructor
-  bool replacing_ = false;
-  bool durable_ = false;  // flush before the rename, and the folder after it
-  bool finished_ = false;
-  FolderSyncs* folders_ = nullptr;
-  std::optional<FileState> unchanged_;
-  off_t written_ = 0;
-  off_t reserved_ = 0;     // disk space is held up to here
-  bool reserving_ = true;  // false once the file system would not
-  mode_t mode_ = 0666;
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
-  // Small writes are gathered; a buffer below the allocator's mapping size is
-  // reused from file to file instead of taken fresh from the system.
-  std::vector<char> buffer_;
-};
-
-// Replaces path with data safely, as a ReplacingFile does.
-void WriteFileReplacing(const std::string& path, std::string_view data,
-                        Flush flush = Flush::WhenReplacing);
 
 }  // namespace wenkit

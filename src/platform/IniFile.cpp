@@ -1,20 +1,16 @@
 #include "platform/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <limits>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/FileReading.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTurn.h"
+#include "platform/PathParts.h"
+#include "platform/ReplacingFile.h"
 
 namespace wenkit {
 namespace {
@@ -155,45 +151,8 @@ IniText Load(const std::string& path) {
   return ini;
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
 
 }  // namespace
-
-FolderTurn::FolderTurn(const std::string& folder) {
-  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // Without the lock the write still goes ahead, as it would alone.
-  if (fd_ < 0) return;
-  // While the holders get on with writing, replacing files in the folder,
-  // the wait goes on; a holder that writes nothing for MaxWait keeps the
-  // turn no longer from this writer.
-  auto changed = [this, last = timespec{}]() mutable {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return false;
-    const bool moved = st.st_mtim.tv_sec != last.tv_sec || st.st_mtim.tv_nsec != last.tv_nsec;
-    last = st.st_mtim;
-    return moved;
-  };
-  changed();
-  auto deadline = std::chrono::steady_clock::now() + MaxWait;
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks here: go ahead
-    const auto now = std::chrono::steady_clock::now();
-    if (changed()) {
-      deadline = now + MaxWait;
-    } else if (now >= deadline) {
-      timedOut_ = true;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-FolderTurn::~FolderTurn() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 std::optional<int32_t> ParseIniInteger(const std::string& text) {
   std::string_view s = text;
@@ -293,7 +252,7 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
 
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
-  const FolderTurn turn(FolderOf(path_));
+  const FolderTurn turn(ParentDir(path_));
   if (turn.TimedOut()) throw IniFileError(path_);
   Write(section, key, value);
 }

@@ -1,6 +1,7 @@
 #include "platform/MemoryStream.h"
 
-#include "platform/FileSystem.h"
+#include "platform/FileReading.h"
+#include "platform/ReplacingFile.h"
 
 namespace wenkit {
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/FileSystem.h"
+#include "platform/FileReading.h"
+#include "platform/ReplacingFile.h"
 
 namespace wenkit {
 

@@ -12,8 +12,11 @@
 #endif
 
 #include "platform/Console.h"
+#include "platform/FileReading.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTurn.h"
 #include "platform/IniFile.h"
+#include "platform/ReplacingFile.h"
 #include "tables/PhraseDataFile.h"
 
 namespace wenkit {

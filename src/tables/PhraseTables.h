@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/FileSystem.h"
+#include "platform/FileReading.h"
 #include "platform/IniFile.h"
 
 namespace wenkit {

@@ -15,36 +15,6 @@ namespace {
 using test::TempDir;
 using test::WriteFile;
 
-struct PiecesCase {
-  const char* path;
-  const char* dir;
-  const char* name;
-  const char* ext;
-  const char* stripped;
-};
-
-TEST(PathNames, PiecesOfAPath) {
-  const PiecesCase cases[] = {
-      {"/in/report.txt", "/in/", "report.txt", ".txt", "/in/report"},
-      {"report.txt", "", "report.txt", ".txt", "report"},
-      {"dir.x/readme", "dir.x/", "readme", "", "dir.x/readme"},
-      {".bak", "", ".bak", ".bak", ""},
-      {"/a/b.c.d", "/a/", "b.c.d", ".d", "/a/b.c"},
-      {"a.", "", "a.", ".", "a"},
-      {"/dir/", "/dir/", "", "", "/dir/"},
-      {"/", "/", "", "", "/"},
-      {"C:\\x.y\\z", "", "C:\\x.y\\z", ".y\\z", "C:\\x"},  // only "/" delimits
-      {"", "", "", "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(ExtractFileDir(c.path), c.dir);
-    EXPECT_EQ(ExtractFileName(c.path), c.name);
-    EXPECT_EQ(ExtractFileExt(c.path), c.ext);
-    EXPECT_EQ(StripExtension(c.path), c.stripped);
-  }
-}
-
 TEST(PathNames, ContainsAnyChar) {
   EXPECT_TRUE(ContainsAnyChar("abc", "xc"));
   EXPECT_TRUE(ContainsAnyChar("a*b", "*?"));

@@ -16,7 +16,9 @@
 #include <string>
 
 #include "platform/Error.h"
+#include "platform/FileReading.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 #include "support/TempDir.h"
 
 namespace wenkit {

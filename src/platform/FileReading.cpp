@@ -1,0 +1,136 @@
+#include "platform/FileReading.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <utility>
+
+#include "platform/Error.h"
+#include "platform/FileDescriptor.h"
+#include "platform/MemoryAdvice.h"
+#include "platform/TemporaryFilesInternal.h"
+
+namespace wenkit {
+namespace {
+
+int OpenForReading(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw FOpenError(path);
+  return fd;
+}
+
+// The size of an opened file. Only regular files qualify: a device or FIFO
+// has no end to read to.
+size_t RegularFileSize(const std::string& path, const FileDescriptor& fd) {
+  struct stat st;
+  if (::fstat(fd.Get(), &st) != 0) throw ReadError();
+  if (!S_ISREG(st.st_mode)) throw FOpenError(path);
+  return static_cast<size_t>(st.st_size);
+}
+
+std::string ReadOpenedFile(const FileDescriptor& fd, size_t size) {
+  std::string data;
+  data.reserve(size);
+  AdviseHugePages(data.data(), data.capacity());
+  char chunk[65536];
+  for (;;) {
+    // Read straight into the buffer when its size is known; chunks otherwise.
+    if (data.capacity() > data.size()) {
+      size_t old = data.size();
+      data.resize(data.capacity());
+      ssize_t n = ::read(fd.Get(), data.data() + old, data.size() - old);
+      if (n < 0 && errno == EINTR) {
+        data.resize(old);
+        continue;
+      }
+      if (n < 0) throw ReadError();
+      data.resize(old + static_cast<size_t>(n));
+      if (n == 0) break;
+      continue;
+    }
+    ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ReadError();
+    if (n == 0) break;
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+
+void ReportMappedFileFault(int) {
+  RemoveTemporaries();
+  static const char kReport[] = "Error: EReadError: Stream read error\n";
+  [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kReport, sizeof kReport - 1);
+  ::_exit(1);
+}
+
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  const FileDescriptor fd(OpenForReading(path));
+  const size_t size = RegularFileSize(path, fd);
+  return ReadOpenedFile(fd, size);
+}
+
+FileMapping::~FileMapping() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+FileMapping::FileMapping(FileMapping&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) ::munmap(data_, size_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+FileMapping MapWholeFile(const std::string& path) {
+  const FileDescriptor fd(OpenForReading(path));
+  const size_t size = RegularFileSize(path, fd);
+  if (size == 0) return FileMapping();
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
+  if (p == MAP_FAILED) throw ReadError();
+  return FileMapping(p, size);
+}
+
+void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping) {
+  const FileDescriptor fd(OpenForReading(path));
+  // A shared, non-blocking lock: an input another program holds exclusively
+  // is not read.
+  if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) throw FOpenError(path);
+  const size_t size = RegularFileSize(path, fd);
+  mapping = FileMapping();
+  data.clear();
+  if (size >= kLargeFileSize) {
+    // The pages are the file's own in the page cache, mapped as they are
+    // first read: by every thread that reads them, and in blocks of several
+    // pages, which costs less than setting them all up in one serial pass.
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
+    if (p != MAP_FAILED) {
+      mapping = FileMapping(p, size);
+      return;
+    }
+  }
+  data = ReadOpenedFile(fd, size);
+}
+
+void HandleMappedFileFaults() {
+  struct sigaction action {};
+  action.sa_handler = ReportMappedFileFault;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, nullptr);
+}
+
+}  // namespace wenkit

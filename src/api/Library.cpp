@@ -14,6 +14,7 @@
 
 #include "api/LibraryConverter.h"
 #include "detect/Detect.h"
+#include "platform/AsciiCase.h"
 #include "wenkit/wenkit.h"
 
 struct wenkit_converter {
@@ -48,19 +49,10 @@ Result Guarded(Body&& body, Result failed = nullptr) {
   return failed;
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 CodeKind CodeByName(const char* name, const char* role) {
   if (name == nullptr) throw BadArgument{std::string("no ") + role + " code given"};
   for (size_t k = 0; k < CodeNames.size(); ++k) {
-    if (SameLetters(name, CodeNames[k])) return static_cast<CodeKind>(k);
+    if (SameIgnoringAsciiCase(name, CodeNames[k])) return static_cast<CodeKind>(k);
   }
   throw BadArgument{std::string("unknown ") + role + " code \"" + name +
                     "\" (expected ULE, UBE, UTF8, GBK or BIG5)"};
@@ -70,11 +62,11 @@ CodeKind CodeByName(const char* name, const char* role) {
 Face FaceFor(const char* name, CodeKind codeOut) {
   Face face = codeOut == BIG5 ? Traditional : codeOut == GBK ? Simplified : Default;
   if (name != nullptr) {
-    if (SameLetters(name, "T")) {
+    if (SameIgnoringAsciiCase(name, "T")) {
       face = Traditional;
-    } else if (SameLetters(name, "S")) {
+    } else if (SameIgnoringAsciiCase(name, "S")) {
       face = Simplified;
-    } else if (SameLetters(name, "D")) {
+    } else if (SameIgnoringAsciiCase(name, "D")) {
       face = Default;
     } else {
       throw BadArgument{std::string("unknown face \"") + name + "\" (expected T, S or D)"};

@@ -1,13 +1,12 @@
 #include "cli/CommandLine.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/Console.h"
 
 namespace wenkit {
 namespace {
 
 ConsoleStream messageStream = ConsoleStream::Output;
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Absolute paths are file names: "/" starts an option only when no other "/"
 // follows, so /o:BIG5 is an option and /home/me/a.txt is not. A lone "-"

@@ -8,13 +8,11 @@
 
 #include "encoding/CodePage.h"
 #include "encoding/UnicodeCodec.h"
+#include "encoding/Utf16.h"
 #include "encoding/constant.h"
 
 namespace wenkit {
 namespace {
-
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 size_t MarkSize(std::string_view bytes, const EncodingTraits& traits) {
   const std::string_view mark = traits.Mark;

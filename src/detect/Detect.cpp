@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstdint>
 
+#include "encoding/Utf16.h"
 #include "platform/Resources.h"
 #include "tables/CodeTables.h"
 
@@ -61,9 +62,6 @@ inline bool IsNonTextUnit(uint16_t unit) {
   if (unit < 0x20) return unit < 0x09 || unit > 0x0D;
   return (unit >= 0x7F && unit <= 0x9F) || unit >= 0xFFFE;
 }
-
-inline bool IsHighSurrogate(uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-inline bool IsLowSurrogate(uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 inline bool IsSpaceOrBreak(uint16_t unit) { return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D); }
 

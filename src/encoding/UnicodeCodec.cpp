@@ -8,6 +8,7 @@
 #endif
 
 #include "encoding/EncodingTraits.h"
+#include "encoding/Utf16.h"
 #include "encoding/constant.h"
 
 namespace wenkit {
@@ -22,9 +23,6 @@ bool StartsFourByteSequence(uint8_t lead, uint8_t second) {
   if (lead == 0xF4) return second <= 0x8F;
   return true;
 }
-
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 char16_t ThreeByteUnit(const uint8_t* p) {
   return static_cast<char16_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
@@ -214,8 +212,8 @@ const uint8_t* DecodeUtf8(const uint8_t* p, const uint8_t* const end, size_t kee
         if (IsContinuation(p[3])) {
           const uint32_t cp =
               (lead & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
-          out[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-          out[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+          out[0] = HighSurrogateOf(cp);
+          out[1] = LowSurrogateOf(cp);
           out += 2;
           p += 4;
           continue;
@@ -311,7 +309,7 @@ template <class Block>
       out[1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
       out += 2;
     } else if (IsHighSurrogate(u) && p < end && IsLowSurrogate(*p)) {
-      const uint32_t cp = 0x10000 + ((u - 0xD800u) << 10) + (*p++ - 0xDC00u);
+      const uint32_t cp = CombineSurrogates(u, *p++);
       out[0] = static_cast<uint8_t>(0xF0 | (cp >> 18));
       out[1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
       out[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));

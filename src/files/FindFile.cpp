@@ -4,12 +4,11 @@
 
 #include <memory>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 
 namespace wenkit {
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool WildcardMatch(const char* name, const char* pattern) {
   // Iterative "*" / "?" matching with one backtrack point: linear in practice.
@@ -19,7 +18,7 @@ bool WildcardMatch(const char* name, const char* pattern) {
     if (*pattern == '*') {
       starPattern = ++pattern;
       starName = name;
-    } else if (*pattern == '?' || (*pattern != '\0' && LowerAscii(*pattern) == LowerAscii(*name))) {
+    } else if (*pattern == '?' || (*pattern != '\0' && AsciiLower(*pattern) == AsciiLower(*name))) {
       ++pattern;
       ++name;
     } else if (starPattern != nullptr) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "files/MasksEx.h"
+#include "platform/AsciiCase.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
@@ -35,9 +36,7 @@ bool AnyMaskMatches(const std::vector<std::string>& list, const std::string& tex
 
 std::string LowerCaseName(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  }
+  for (char& c : out) c = AsciiLower(c);
   return out;
 }
 

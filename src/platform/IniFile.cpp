@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Error.h"
 #include "platform/FileReading.h"
 #include "platform/FileSystem.h"
@@ -21,16 +22,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
 }
 
 int HexDigit(char c) {
@@ -99,7 +90,7 @@ struct IniText {
       const IniLine line = LineAt(text, at);
       at = line.next;
       auto name = SectionName(line.body);
-      if (!name || !SameName(*name, section)) continue;
+      if (!name || !SameIgnoringAsciiCase(*name, section)) continue;
       size_t end = at;
       while (end < text.size() && !SectionName(LineAt(text, end).body))
         end = LineAt(text, end).next;
@@ -113,7 +104,7 @@ struct IniText {
     for (size_t at = range.first; at < range.second;) {
       const IniLine line = LineAt(text, at);
       size_t eq = EqualsOf(line.body);
-      if (eq != std::string_view::npos && SameName(Trim(line.body.substr(0, eq)), key)) return at;
+      if (eq != std::string_view::npos && SameIgnoringAsciiCase(Trim(line.body.substr(0, eq)), key)) return at;
       at = line.next;
     }
     return std::string_view::npos;
@@ -150,7 +141,6 @@ IniText Load(const std::string& path) {
   }
   return ini;
 }
-
 
 }  // namespace
 

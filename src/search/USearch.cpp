@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "encoding/Utf16.h"
 #include "platform/Error.h"
 #include "platform/Resources.h"
 
@@ -37,19 +38,12 @@ class ResourceReader {
 
 // ---- UTF-16 characters ----
 
-constexpr bool IsHigh(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-constexpr bool IsLow(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-constexpr bool IsSurrogate(uint32_t u) { return (u & 0xF800) == 0xD800; }
-constexpr uint32_t Combine(uint32_t high, uint32_t low) {
-  return 0x10000 + (((high & 0x3FF) << 10) | (low & 0x3FF));
-}
-
 // The character at text[p], p < bound; a pair only when both halves lie before bound.
 inline uint32_t ReadForward(const char16_t* text, size_t p, size_t bound, size_t& width) {
   const uint32_t unit = text[p];
-  if (IsHigh(unit) && p + 1 < bound && IsLow(text[p + 1])) {
+  if (IsHighSurrogate(unit) && p + 1 < bound && IsLowSurrogate(text[p + 1])) {
     width = 2;
-    return Combine(unit, text[p + 1]);
+    return CombineSurrogates(unit, text[p + 1]);
   }
   width = 1;
   return unit;
@@ -57,7 +51,7 @@ inline uint32_t ReadForward(const char16_t* text, size_t p, size_t bound, size_t
 
 // Positions the scan on the start of a pair when it landed on its low half.
 inline size_t StartOfCharAt(const char16_t* text, size_t r, size_t end) {
-  if (r < end && r > 0 && IsLow(text[r]) && IsHigh(text[r - 1])) return r - 1;
+  if (r < end && r > 0 && IsLowSurrogate(text[r]) && IsHighSurrogate(text[r - 1])) return r - 1;
   return r;
 }
 
@@ -269,9 +263,9 @@ bool TUTBMSearch::VerifyAt(const char16_t* t, size_t r, size_t e, size_t& matchS
     --p;
     c = t[p];
     width = 1;
-    if (IsLow(c) && p > 0 && IsHigh(t[p - 1])) {
+    if (IsLowSurrogate(c) && p > 0 && IsHighSurrogate(t[p - 1])) {
       --p;
-      c = Combine(t[p], c);
+      c = CombineSurrogates(t[p], c);
       width = 2;
     }
   }

@@ -13,8 +13,8 @@
 #include <type_traits>
 
 #include "api/LibraryConverter.h"
+#include "convert/ConvertRules.h"
 #include "detect/Detect.h"
-#include "platform/AsciiCase.h"
 #include "wenkit/wenkit.h"
 
 struct wenkit_converter {
@@ -49,30 +49,23 @@ Result Guarded(Body&& body, Result failed = nullptr) {
   return failed;
 }
 
-CodeKind CodeByName(const char* name, const char* role) {
+CodeKind CodeNamed(const char* name, const char* role) {
   if (name == nullptr) throw BadArgument{std::string("no ") + role + " code given"};
-  for (size_t k = 0; k < CodeNames.size(); ++k) {
-    if (SameIgnoringAsciiCase(name, CodeNames[k])) return static_cast<CodeKind>(k);
+  const CodeKind code = CodeByName(name);
+  if (code == CodeNone) {
+    throw BadArgument{std::string("unknown ") + role + " code \"" + name +
+                      "\" (expected ULE, UBE, UTF8, GBK or BIG5)"};
   }
-  throw BadArgument{std::string("unknown ") + role + " code \"" + name +
-                    "\" (expected ULE, UBE, UTF8, GBK or BIG5)"};
+  return code;
 }
 
-// Without a face, the output code's own; Big5 never carries the simplified one.
-Face FaceFor(const char* name, CodeKind codeOut) {
-  Face face = codeOut == BIG5 ? Traditional : codeOut == GBK ? Simplified : Default;
-  if (name != nullptr) {
-    if (SameIgnoringAsciiCase(name, "T")) {
-      face = Traditional;
-    } else if (SameIgnoringAsciiCase(name, "S")) {
-      face = Simplified;
-    } else if (SameIgnoringAsciiCase(name, "D")) {
-      face = Default;
-    } else {
-      throw BadArgument{std::string("unknown face \"") + name + "\" (expected T, S or D)"};
-    }
+// The face named by one letter, none when no name is given.
+std::optional<Face> FaceNamed(const char* name) {
+  if (name == nullptr) return std::nullopt;
+  if (name[0] != '\0' && name[1] == '\0') {
+    if (const auto face = FaceByLetter(name[0])) return face;
   }
-  return codeOut == BIG5 && face == Simplified ? Traditional : face;
+  throw BadArgument{std::string("unknown face \"") + name + "\" (expected T, S or D)"};
 }
 
 std::string_view InputView(const char* input, size_t length) {
@@ -134,9 +127,9 @@ wenkit_converter* wenkit_open_with(const char* code_in, const char* code_out, co
                                    unsigned options, const char* data_dir) {
   return Guarded([&] {
     ConvertOptions settings;
-    settings.CodeIn = code_in == nullptr ? CodeNone : CodeByName(code_in, "input");
-    settings.CodeOut = CodeByName(code_out, "output");
-    settings.Face = FaceFor(face, settings.CodeOut);
+    settings.CodeIn = code_in == nullptr ? CodeNone : CodeNamed(code_in, "input");
+    settings.CodeOut = CodeNamed(code_out, "output");
+    settings.Face = FaceFor(settings.CodeOut, FaceNamed(face));
     if ((options & ~kKnownOptions) != 0) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "0x%x", options & ~kKnownOptions);
@@ -167,8 +160,7 @@ const char* wenkit_error(void) { return lastError.c_str(); }
 
 const char* wenkit_detect(const char* input, size_t length) {
   return Guarded([&]() -> const char* {
-    const CodeKind detected = DetectEncoding(InputView(input, length));
-    return CodeNames[detected == CodeNone ? GBK : detected].data();
+    return CodeNames[CodeReadAs(DetectEncoding(InputView(input, length)))].data();
   });
 }
 

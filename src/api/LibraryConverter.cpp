@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "convert/ConvertRules.h"
 #include "convert/Pipeline.h"
 #include "detect/Detect.h"
 #include "platform/FileReading.h"
@@ -26,8 +27,7 @@ const CodeTables& SharedCodeTables() {
 // The set the face needs, from the caller's data file or the shipped one
 // carried inside; the other set empty, as the program loads them.
 PhraseLists PhraseListsFor(PhraseSet set, const ConvertOptions& options) {
-  const bool needed = options.Face == (set == PhraseSet::Big5 ? Traditional : Simplified);
-  if (!needed) return PhraseLists::Empty(set);
+  if (!FaceNeeds(options.Face, set)) return PhraseLists::Empty(set);
   const char* dataFile = InfoOf(set).DataFile;
   if (options.DataDir.empty()) return PhraseListsFromData(set, ResourceBytes(dataFile));
   const std::string path = options.DataDir + dataFile;
@@ -74,10 +74,7 @@ LibraryConverter::LibraryConverter(ConvertOptions options)
 
 void LibraryConverter::Convert(std::string_view input, ByteSink& output) const {
   ConvertOptions options = options_;
-  if (options.CodeIn == CodeNone) {
-    options.CodeIn = DetectEncoding(input);
-    if (options.CodeIn == CodeNone) options.CodeIn = GBK;
-  }
+  if (options.CodeIn == CodeNone) options.CodeIn = CodeReadAs(DetectEncoding(input));
   // The conversion works on its own copy of the bytes, as on a loaded file.
   MemoryStream stream;
   stream.Assign(std::string(input));

@@ -9,7 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/CommandLine.h"
 #include "files/FindFile.h"
 #include "files/PathNames.h"
 #include "platform/FileSystem.h"
@@ -32,7 +31,7 @@ constexpr size_t kMostFilesAhead = 32;
 class FilesAhead {
  public:
   FilesAhead(const FileRun& run, const std::vector<std::string>& files, unsigned threads)
-      : cmd_(run.Cmd),
+      : settings_(run.Settings),
         tables_(run.Tables),
         folders_(run.Folders),
         files_(files),
@@ -92,11 +91,11 @@ class FilesAhead {
   // its folder's lock, which each turn's link needs as well, and look-ups
   // met while the turns link cost them about a fifth of their time.
   void LookUpOutputNames() {
-    if (!HasWildcard(cmd_.FileOut)) return;
+    if (!HasWildcard(settings_.Cmd.FileOut)) return;
     constexpr size_t kBlock = 64;
     for (size_t from; (from = namesLookedUp_.fetch_add(kBlock)) < files_.size();) {
       for (size_t k = from; k < std::min(from + kBlock, files_.size()); ++k) {
-        FileStateOf(OutputPathFor(files_[k], cmd_.FileOut));
+        FileStateOf(OutputPathFor(files_[k], settings_.Cmd.FileOut));
       }
     }
   }
@@ -117,14 +116,14 @@ class FilesAhead {
       spent.swap(spent_);
       lock.unlock();
       spent.clear();
-      FileAhead ahead = PrepareFile(cmd_, tables_, folders_, files_[k], stream);
+      FileAhead ahead = PrepareFile(settings_, tables_, folders_, files_[k], stream);
       lock.lock();
       slots_[k % slots_.size()] = std::move(ahead);
       if (k == waitingFor_) ready_.notify_one();
     }
   }
 
-  const CommandLine cmd_;  // as the run began: each turn's detection changes the run's own
+  const RunSettings& settings_;
   const ConvertTables& tables_;
   FolderSyncs& folders_;
   const std::vector<std::string>& files_;
@@ -143,8 +142,6 @@ class FilesAhead {
 
 }  // namespace
 
-bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
-
 BatchFiles ListBatchFiles(const std::string& fileIn) {
   TFindFile finder;
   finder.Directory = ExtractFileDir(ExpandFileName(fileIn));
@@ -158,9 +155,9 @@ void RunBatch(FileRun& run, const BatchFiles& list) {
   const std::vector<std::string>& files = list.Paths;
   PendingInputs pending(list.States);
   RunWrites writes;
-  FileRun batch{run.Cmd, run.Stream, run.Backups, run.Folders, run.Tables, &pending};
+  FileRun batch{run.Settings, run.Stream, run.Backups, run.Folders, run.Tables, &pending};
   const unsigned threads =
-      files.size() > 1 ? std::min<size_t>(RunOptions.Threads, files.size()) : 1;
+      files.size() > 1 ? std::min<size_t>(run.Settings.Threads, files.size()) : 1;
   std::optional<FilesAhead> ahead;
   if (threads > 1) ahead.emplace(batch, files, threads);
   if (ahead && ahead->Started()) batch.Writes = &writes;
@@ -177,8 +174,8 @@ void RunBatch(FileRun& run, const BatchFiles& list) {
     if (outcome == FileOutcome::Stop) return;
   }
   run.Folders.SyncAll();
-  if (files.empty()) WriteMessage("No matched file!");
-  WriteMessage("**** DONE! ****");
+  if (files.empty()) run.Settings.Say.Write("No matched file!");
+  run.Settings.Say.Write("**** DONE! ****");
 }
 
 }  // namespace wenkit

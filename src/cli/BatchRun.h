@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/RunDriver.h"
+#include "cli/FileTurn.h"
 
 namespace wenkit {
-
-bool HasWildcard(const std::string& name);
 
 // The files of a batch in list order: their full paths, and their states as
 // the listing found them.

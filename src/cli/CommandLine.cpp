@@ -1,12 +1,13 @@
 #include "cli/CommandLine.h"
 
+#include <optional>
+#include <string_view>
+
+#include "convert/ConvertRules.h"
 #include "platform/AsciiCase.h"
-#include "platform/Console.h"
 
 namespace wenkit {
 namespace {
-
-ConsoleStream messageStream = ConsoleStream::Output;
 
 // Absolute paths are file names: "/" starts an option only when no other "/"
 // follows, so /o:BIG5 is an option and /home/me/a.txt is not. A lone "-"
@@ -17,56 +18,33 @@ bool IsOption(const std::string& arg) {
   return arg[0] == '/' && arg.find('/', 1) == std::string::npos;
 }
 
-// The index of the code name after "/i:" or "/o:", CodeNone when none matches.
-CodeKind CodeFromName(const std::string& arg) {
-  std::string name = arg.substr(3);
-  for (char& c : name) c = AsciiUpper(c);
-  for (size_t i = 0; i < CodeNames.size(); ++i) {
-    if (name == CodeNames[i]) return static_cast<CodeKind>(i);
-  }
-  return CodeNone;
-}
-
 // Reads one option into cmd; false when it breaks its rule.
-bool ReadOption(const std::string& arg, CommandLine& cmd, bool& faceSet) {
+bool ReadOption(const std::string& arg, CommandLine& cmd, std::optional<Face>& face) {
   if (arg.size() < 2) return false;
   switch (AsciiUpper(arg[1])) {
     case 'B':
       if (arg.size() != 2) return false;
-      RunOptions.Backup = true;
+      cmd.Backup = true;
       return true;
     case 'Q':
       if (arg.size() != 2) return false;
-      RunOptions.Quiet = true;
+      cmd.Quiet = true;
       return true;
     case 'C':
       if (arg.size() != 3 || AsciiUpper(arg[2]) != 'U') return false;
-      RunOptions.DecodeNcr = true;
+      cmd.DecodeNcr = true;
       return true;
     case 'F':
       if (arg.size() < 4 || arg[2] != ':') return false;
-      switch (AsciiUpper(arg[3])) {
-        case 'T':
-          cmd.Face = Traditional;
-          break;
-        case 'S':
-          cmd.Face = Simplified;
-          break;
-        case 'D':
-          cmd.Face = Default;
-          break;
-        default:
-          return false;
-      }
-      faceSet = true;
-      return true;
+      face = FaceByLetter(arg[3]);
+      return face.has_value();
     case 'I':
       if (arg.size() < 6 || arg[2] != ':' || cmd.CodeIn != CodeNone) return false;
-      cmd.CodeIn = CodeFromName(arg);
+      cmd.CodeIn = CodeByName(std::string_view(arg).substr(3));
       return true;
     case 'O':
       if (arg.size() < 6 || arg[2] != ':' || cmd.CodeOut != CodeNone) return false;
-      cmd.CodeOut = CodeFromName(arg);
+      cmd.CodeOut = CodeByName(std::string_view(arg).substr(3));
       return true;
     default:
       return false;
@@ -81,11 +59,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd) {
   cmd.FileOut.clear();
   cmd.CodeIn = CodeNone;
   cmd.CodeOut = CodeNone;
-  bool faceSet = false;
+  std::optional<Face> face;
 
   for (const std::string& arg : args) {
     if (IsOption(arg)) {
-      if (!ReadOption(arg, cmd, faceSet)) return false;
+      if (!ReadOption(arg, cmd, face)) return false;
     } else if (cmd.FileIn.empty()) {
       cmd.FileIn = arg;
     } else if (cmd.FileOut.empty()) {
@@ -95,26 +73,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd) {
     }
   }
 
-  if (!faceSet) {
-    cmd.Face = cmd.CodeOut == BIG5 ? Traditional : cmd.CodeOut == GBK ? Simplified : Default;
-  }
-  if (cmd.CodeIn == CodeNone) RunOptions.AutoDetect = true;
-
   if (cmd.CodeOut == CodeNone || cmd.FileIn.empty()) return false;
-  // Big5 output never carries the simplified typeface; GBK output may carry
-  // the traditional one.
-  if (cmd.CodeOut == BIG5 && cmd.Face == Simplified) cmd.Face = Traditional;
+  cmd.Face = FaceFor(cmd.CodeOut, face);
   if (cmd.FileOut.empty()) cmd.FileOut = cmd.FileIn;
   return true;
-}
-
-void WriteMessage(std::string_view text) {
-  if (RunOptions.Quiet) return;
-  WriteConsoleLine(text, messageStream);
-}
-
-void SendMessagesToStandardError(bool on) {
-  messageStream = on ? ConsoleStream::Error : ConsoleStream::Output;
 }
 
 std::string UsageText() {

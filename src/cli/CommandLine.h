@@ -1,22 +1,28 @@
 #pragma once
-// Reading the command line, and the front end's console writer.
+// Reading the command line.
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "cli/RunOptions.h"
+#include "encoding/constant.h"
 
 namespace wenkit {
 
-// The arguments without the program's own name. Fills cmd and sets the option
-// flags of RunOptions; true when the run may proceed.
-bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd);
+// What the command line asks for.
+struct CommandLine {
+  std::string FileIn;
+  std::string FileOut;
+  CodeKind CodeIn = CodeNone;  // none given: each input's code is detected
+  CodeKind CodeOut = CodeNone;
+  wenkit::Face Face = Default;
+  bool Quiet = false;
+  bool Backup = false;
+  bool DecodeNcr = false;
+};
 
-// One message line through the console writer; nothing under /q.
-void WriteMessage(std::string_view text);
-// While standard output carries the converted bytes, the messages go to
-// standard error instead.
-void SendMessagesToStandardError(bool on);
+// The arguments without the program's own name. Fills cmd; true when the run
+// may proceed. The flags read before a failing argument stay set (/q then
+// keeps the usage text from being shown); a wrong argument count sets nothing.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd);
 
 // The 21-line usage text, lines separated by "\n", no line break after the last.
 std::string UsageText();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/Messages.h"
 #include "cli/RunDriver.h"
-#include "cli/RunOptions.h"
 #include "encoding/CodePage.h"
 #include "platform/Error.h"
 #include "platform/FileReading.h"
@@ -46,23 +46,22 @@ unsigned ThreadCount() {
 
 int Run(int argc, char** argv) {
   if (!IsValidCodePage(936)) {
-    WriteMessage("Error: Simplified Chinese Support is not installed");
+    Messages().Write("Error: Simplified Chinese Support is not installed");
     return 0;
   }
   if (!IsValidCodePage(950)) {
-    WriteMessage("Error: Traditional Chinese Support is not installed");
+    Messages().Write("Error: Traditional Chinese Support is not installed");
     return 0;
   }
-  ProgramDir = ProgramDirectory();
-  RunOptions.DecodeNcr = false;
-  RunOptions.Threads = ThreadCount();
+  std::string programDir = ProgramDirectory();
+  const unsigned threads = ThreadCount();
 
   CommandLine cmd;
   if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), cmd)) {
-    WriteMessage(UsageText());
+    Messages(cmd.Quiet).Write(UsageText());
     return 0;
   }
-  RunDriver(std::move(cmd));
+  RunCommandLine(std::move(cmd), std::move(programDir), threads);
   return 0;
 }
 

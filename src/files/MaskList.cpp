@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/MasksEx.h"
 #include "platform/AsciiCase.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -21,17 +20,6 @@ std::string_view Trim(std::string_view item) {
   return item;
 }
 
-bool AnyMaskMatches(const std::vector<std::string>& list, const std::string& text) {
-  const std::string lowered = LowerCaseName(text);
-  for (const std::string& item : list) {
-    const std::string_view mask = Trim(item);
-    // An empty mask would match every name; leaving it out keeps stray commas harmless.
-    if (mask.empty()) continue;
-    if (TMaskEx(mask).Matches(lowered)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string LowerCaseName(std::string_view text) {
@@ -40,24 +28,44 @@ std::string LowerCaseName(std::string_view text) {
   return out;
 }
 
-void ParseMaskList(std::vector<std::string>& list, std::string_view text) {
-  list.clear();
+MaskList::MaskList(std::string_view text) {
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == ',') {
-      list.push_back(LowerCaseName(text.substr(start, i - start)));
+      items_.push_back(LowerCaseName(text.substr(start, i - start)));
       start = i + 1;
     }
   }
-  if (start < text.size()) list.push_back(LowerCaseName(text.substr(start)));
+  if (start < text.size()) items_.push_back(LowerCaseName(text.substr(start)));
+  masks_.resize(items_.size());
+  malformed_.resize(items_.size());
+  for (size_t k = 0; k < items_.size(); ++k) {
+    const std::string_view mask = Trim(items_[k]);
+    // An empty mask would match every name; leaving it out keeps stray commas harmless.
+    if (mask.empty()) continue;
+    try {
+      masks_[k].emplace(mask);
+    } catch (const EMaskError&) {
+      malformed_[k] = true;
+    }
+  }
 }
 
-bool IsIgnoredName(const std::vector<std::string>& ignoreList, const std::string& name) {
-  return AnyMaskMatches(ignoreList, name);
+bool MaskList::Matches(std::string_view text) const {
+  const std::string lowered = LowerCaseName(text);
+  for (size_t k = 0; k < masks_.size(); ++k) {
+    if (malformed_[k]) throw EMaskError();
+    if (masks_[k] && masks_[k]->Matches(lowered)) return true;
+  }
+  return false;
 }
 
-bool IsHtmlType(const std::vector<std::string>& htmlTypeList, const std::string& path) {
-  return FileExists(path) && AnyMaskMatches(htmlTypeList, path);
+bool IsIgnoredName(const MaskList& ignoreList, const std::string& name) {
+  return ignoreList.Matches(name);
+}
+
+bool IsHtmlType(const MaskList& htmlTypeList, const std::string& path) {
+  return FileExists(path) && htmlTypeList.Matches(path);
 }
 
 bool IsCompoundDocument(const std::string& path) {

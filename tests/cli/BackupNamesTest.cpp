@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/RunDriver.h"
+#include "cli/FileTurn.h"
 
 namespace wenkit {
 namespace {

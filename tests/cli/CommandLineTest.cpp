@@ -8,13 +8,12 @@
 namespace wenkit {
 namespace {
 
-// Flags as letters: q Quiet, b Backup, a AutoDetect, n DecodeNcr.
-std::string FlagLetters() {
+// Flags as letters: q Quiet, b Backup, n DecodeNcr.
+std::string FlagLetters(const CommandLine& cmd) {
   std::string s;
-  if (RunOptions.Quiet) s += 'q';
-  if (RunOptions.Backup) s += 'b';
-  if (RunOptions.AutoDetect) s += 'a';
-  if (RunOptions.DecodeNcr) s += 'n';
+  if (cmd.Quiet) s += 'q';
+  if (cmd.Backup) s += 'b';
+  if (cmd.DecodeNcr) s += 'n';
   return s;
 }
 
@@ -30,27 +29,21 @@ struct ParseCase {
   wenkit::Face face = Default;
 };
 
-class ParseCommandLineTest : public ::testing::Test {
- protected:
-  void SetUp() override { RunOptions = {}; }
-  void TearDown() override { RunOptions = {}; }
-};
-
-TEST_F(ParseCommandLineTest, ArgumentVectors) {
+TEST(ParseCommandLine, ArgumentVectors) {
   const ParseCase cases[] = {
       // Defaults derived from the output code.
-      {{"/o:utf8", "a.txt"}, true, "a", "a.txt", "a.txt", CodeNone, UTF8, Default},
-      {{"/o:BIG5", "a"}, true, "a", "a", "a", CodeNone, BIG5, Traditional},
-      {{"/o:GBK", "a"}, true, "a", "a", "a", CodeNone, GBK, Simplified},
-      {{"/o:ULE", "a"}, true, "a", "a", "a", CodeNone, ULE, Default},
-      {{"/o:ube", "a"}, true, "a", "a", "a", CodeNone, UBE, Default},
-      {{"-O:big5", "A.TXT"}, true, "a", "A.TXT", "A.TXT", CodeNone, BIG5, Traditional},
+      {{"/o:utf8", "a.txt"}, true, "", "a.txt", "a.txt", CodeNone, UTF8, Default},
+      {{"/o:BIG5", "a"}, true, "", "a", "a", CodeNone, BIG5, Traditional},
+      {{"/o:GBK", "a"}, true, "", "a", "a", CodeNone, GBK, Simplified},
+      {{"/o:ULE", "a"}, true, "", "a", "a", CodeNone, ULE, Default},
+      {{"/o:ube", "a"}, true, "", "a", "a", CodeNone, UBE, Default},
+      {{"-O:big5", "A.TXT"}, true, "", "A.TXT", "A.TXT", CodeNone, BIG5, Traditional},
       // Faces.
-      {{"/o:BIG5", "/f:S", "a"}, true, "a", "a", "a", CodeNone, BIG5, Traditional},
-      {{"/o:GBK", "/f:T", "a"}, true, "a", "a", "a", CodeNone, GBK, Traditional},
-      {{"/o:UTF8", "/f:Simplified", "a"}, true, "a", "a", "a", CodeNone, UTF8, Simplified},
-      {{"/o:GBK", "-F:d", "a"}, true, "a", "a", "a", CodeNone, GBK, Default},
-      {{"/f:T", "/f:S", "/o:UBE", "a"}, true, "a", "a", "a", CodeNone, UBE, Simplified},
+      {{"/o:BIG5", "/f:S", "a"}, true, "", "a", "a", CodeNone, BIG5, Traditional},
+      {{"/o:GBK", "/f:T", "a"}, true, "", "a", "a", CodeNone, GBK, Traditional},
+      {{"/o:UTF8", "/f:Simplified", "a"}, true, "", "a", "a", CodeNone, UTF8, Simplified},
+      {{"/o:GBK", "-F:d", "a"}, true, "", "a", "a", CodeNone, GBK, Default},
+      {{"/f:T", "/f:S", "/o:UBE", "a"}, true, "", "a", "a", CodeNone, UBE, Simplified},
       // Input codes.
       {{"/i:GBK", "/o:BIG5", "a"}, true, "", "a", "a", GBK, BIG5, Traditional},
       {{"/i:xyz", "/i:GBK", "/o:BIG5", "a.txt"},
@@ -61,10 +54,10 @@ TEST_F(ParseCommandLineTest, ArgumentVectors) {
        GBK,
        BIG5,
        Traditional},
-      {{"/i:xyz", "/o:GBK", "a"}, true, "a", "a", "a", CodeNone, GBK, Simplified},
-      {{"/o:xyz", "/o:UTF8", "a"}, true, "a", "a", "a", CodeNone, UTF8, Default},
+      {{"/i:xyz", "/o:GBK", "a"}, true, "", "a", "a", CodeNone, GBK, Simplified},
+      {{"/o:xyz", "/o:UTF8", "a"}, true, "", "a", "a", CodeNone, UTF8, Default},
       // Flags, any case, anywhere among the names.
-      {{"a", "/B", "/o:GBK", "b", "-q", "/cU"}, true, "qban", "a", "b", CodeNone, GBK, Simplified},
+      {{"a", "/B", "/o:GBK", "b", "-q", "/cU"}, true, "qbn", "a", "b", CodeNone, GBK, Simplified},
       {{"/i:ULE", "/o:UTF8", "in", "out", "/b", "/cu", "/q", "/f:T"},
        true,
        "qbn",
@@ -76,40 +69,39 @@ TEST_F(ParseCommandLineTest, ArgumentVectors) {
       // Absolute paths are names; "/" plus a further "/" is never an option.
       {{"/o:GBK", "/home/me/a.txt", "/tmp/out/"},
        true,
-       "a",
+       "",
        "/home/me/a.txt",
        "/tmp/out/",
        CodeNone,
        GBK,
        Simplified},
-      {{"/o:GBK", "/f:S/x"}, true, "a", "/f:S/x", "/f:S/x", CodeNone, GBK, Simplified},
+      {{"/o:GBK", "/f:S/x"}, true, "", "/f:S/x", "/f:S/x", CodeNone, GBK, Simplified},
       // A lone "-" is standard input or output, never an option.
-      {{"/o:UTF8", "-"}, true, "a", "-", "-", CodeNone, UTF8, Default},
+      {{"/o:UTF8", "-"}, true, "", "-", "-", CodeNone, UTF8, Default},
       {{"-", "/i:GBK", "/o:BIG5", "-"}, true, "", "-", "-", GBK, BIG5, Traditional},
 
       // Failures.
-      {{"/o:UTF-8", "a"}, false, "a"},
+      {{"/o:UTF-8", "a"}, false, ""},
       {{"/i:GBK", "/i:BIG5", "/o:UTF8", "a.txt"}, false, ""},
       {{"/o:GBK", "/o:BIG5", "a"}, false, ""},
       {{"/o:ab", "a"}, false, ""},
       {{"/i:ab", "/o:GBK", "a"}, false, ""},
       {{"/o:GBK", "a", "b", "c"}, false, ""},
-      {{"/o:GBK", "/b"}, false, "ba"},
-      {{"a", "b"}, false, "a"},
+      {{"/o:GBK", "/b"}, false, "b"},
+      {{"a", "b"}, false, ""},
       {{"/i:GBK", "a"}, false, ""},
       {{"/q", "/x", "a", "b"}, false, "q"},
       {{"/x", "/q", "a", "b"}, false, ""},
-      {{"/o:GBK", "", "a"}, true, "a", "a", "a", CodeNone, GBK, Simplified},
+      {{"/o:GBK", "", "a"}, true, "", "a", "a", CodeNone, GBK, Simplified},
   };
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += "[" + a + "]";
     SCOPED_TRACE(joined);
-    RunOptions = {};
     CommandLine cmd;
     bool ok = ParseCommandLine(c.args, cmd);
     EXPECT_EQ(ok, c.ok);
-    EXPECT_EQ(FlagLetters(), c.flags);
+    EXPECT_EQ(FlagLetters(cmd), c.flags);
     if (!ok || !c.ok) continue;
     EXPECT_EQ(cmd.FileIn, c.fileIn);
     EXPECT_EQ(cmd.FileOut, c.fileOut);
@@ -119,29 +111,27 @@ TEST_F(ParseCommandLineTest, ArgumentVectors) {
   }
 }
 
-TEST_F(ParseCommandLineTest, MalformedOptionsFail) {
+TEST(ParseCommandLine, MalformedOptionsFail) {
   const char* malformed[] = {
       "/b2",  "/qq", "/c",  "/cux",   "/f:", "/f:X", "/x",   "/",    "/fS",
       "/f-S", "/i:", "/o:", "/o=GBK", "/cv", "-bq",  "/i:a", "/o:a", "/o;GBK"};
   for (const char* option : malformed) {
-    RunOptions = {};
     CommandLine cmd;
     EXPECT_FALSE(ParseCommandLine({option, "/o:GBK", "a.txt"}, cmd)) << option;
     EXPECT_FALSE(ParseCommandLine({"/o:GBK", "a.txt", option}, cmd)) << option;
   }
 }
 
-TEST_F(ParseCommandLineTest, WrongArgumentCountSetsNothing) {
+TEST(ParseCommandLine, WrongArgumentCountSetsNothing) {
   const std::vector<std::string> counts[] = {
       {},
       {"/q"},
       {"/o:GBK", "/q", "/b", "/cu", "/f:T", "/i:GBK", "a", "b", "/q"},
   };
   for (const auto& args : counts) {
-    RunOptions = {};
     CommandLine cmd{"in", "out", UTF8, ULE, Simplified};
     EXPECT_FALSE(ParseCommandLine(args, cmd)) << args.size() << " arguments";
-    EXPECT_EQ(FlagLetters(), "");
+    EXPECT_EQ(FlagLetters(cmd), "");
     EXPECT_EQ(cmd.FileIn, "in");
     EXPECT_EQ(cmd.FileOut, "out");
     EXPECT_EQ(cmd.CodeIn, UTF8);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/RunOptions.h"
+#include "cli/RunSettings.h"
 #include "cli/Settings.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
@@ -15,10 +15,15 @@ namespace {
 using test::ReadFile;
 using test::WriteFile;
 
+// A run's settings as a run to codeOut reads them from the file.
+RunSettings Read(const IniSnapshot& ini, CodeKind codeOut) {
+  CommandLine cmd;
+  cmd.CodeOut = codeOut;
+  return RunSettings::Make(cmd, "/prog/", 1, Messages(), ini);
+}
+
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { RunOptions = {}; }
-  void TearDown() override { RunOptions = {}; }
   std::string IniPath() const { return dir_ / kSettingsFileName; }
   test::TempDir dir_;
 };
@@ -26,10 +31,11 @@ class SettingsTest : public ::testing::Test {
 TEST_F(SettingsTest, FreshFileGetsTheFourDefaultsInOrder) {
   const IniSnapshot ini(IniPath());
   IniFile file(IniPath());
-  EXPECT_EQ(ReadFrontEndSettings(ini, UTF8), kIgnoreDefault);
-  EXPECT_TRUE(RunOptions.FixHtmlCharset);
-  EXPECT_TRUE(RunOptions.AddBOMtoUTF8);
-  EXPECT_EQ(ReadHtmlTypeSetting(ini), kHtmlTypeDefault);
+  const RunSettings run = Read(ini, UTF8);
+  EXPECT_EQ(run.Ignore.Items(), MaskList(kIgnoreDefault).Items());
+  EXPECT_TRUE(run.FixHtmlCharset);
+  EXPECT_TRUE(run.AddBOMtoUTF8);
+  EXPECT_EQ(run.HtmlType.Items(), MaskList(kHtmlTypeDefault).Items());
   EXPECT_FALSE(FileExists(IniPath())) << "reading alone writes nothing";
   CompleteSettings(ini, file);
   EXPECT_EQ(test::TextLines(ReadFile(IniPath())),
@@ -51,22 +57,17 @@ TEST_F(SettingsTest, FlagValues) {
     WriteFile(IniPath(), std::string("[Data]\nFixHtmlCharset=") + c.value +
                              "\nAddBOMtoUTF8=" + c.value + "\n");
     const IniSnapshot ini(IniPath());
-    ReadFrontEndSettings(ini, UTF8);
-    EXPECT_EQ(RunOptions.FixHtmlCharset, c.on) << "'" << c.value << "'";
-    EXPECT_EQ(RunOptions.AddBOMtoUTF8, c.on) << "'" << c.value << "'";
+    const RunSettings run = Read(ini, UTF8);
+    EXPECT_EQ(run.FixHtmlCharset, c.on) << "'" << c.value << "'";
+    EXPECT_EQ(run.AddBOMtoUTF8, c.on) << "'" << c.value << "'";
   }
 }
 
 TEST_F(SettingsTest, ByteOrderMarkFlagIsReadOnlyForUtf8Output) {
-  WriteFile(IniPath(), "[Data]\nAddBOMtoUTF8=0\n");
+  WriteFile(IniPath(), "[Data]\nAddBOMtoUTF8=1\n");
   const IniSnapshot ini(IniPath());
-  for (CodeKind out : {ULE, UBE, GBK, BIG5}) {
-    RunOptions.AddBOMtoUTF8 = true;  // whatever it was stays
-    ReadFrontEndSettings(ini, out);
-    EXPECT_TRUE(RunOptions.AddBOMtoUTF8) << out;
-  }
-  ReadFrontEndSettings(ini, UTF8);
-  EXPECT_FALSE(RunOptions.AddBOMtoUTF8);
+  for (CodeKind out : {ULE, UBE, GBK, BIG5}) EXPECT_FALSE(Read(ini, out).AddBOMtoUTF8) << out;
+  EXPECT_TRUE(Read(ini, UTF8).AddBOMtoUTF8);
 }
 
 TEST_F(SettingsTest, KeysInOtherCaseAndEmptyValuesAreKeptAsTheyAre) {
@@ -75,9 +76,10 @@ TEST_F(SettingsTest, KeysInOtherCaseAndEmptyValuesAreKeptAsTheyAre) {
   WriteFile(IniPath(), text);
   const IniSnapshot ini(IniPath());
   IniFile file(IniPath());
-  EXPECT_EQ(ReadFrontEndSettings(ini, GBK), "");
-  EXPECT_FALSE(RunOptions.FixHtmlCharset);
-  EXPECT_EQ(ReadHtmlTypeSetting(ini), "*.txt");
+  const RunSettings run = Read(ini, GBK);
+  EXPECT_TRUE(run.Ignore.Items().empty());
+  EXPECT_FALSE(run.FixHtmlCharset);
+  EXPECT_EQ(run.HtmlType.Items(), std::vector<std::string>{"*.txt"});
   CompleteSettings(ini, file);
   EXPECT_EQ(ReadFile(IniPath()), text) << "nothing missing, nothing written";
 }

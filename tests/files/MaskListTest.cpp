@@ -19,7 +19,7 @@ const char* const kIgnoreDefault =
     "*.exe,*.dll,*.com,*.sys,*.vxd,*.drv,*.zip,*.rar,*.xl?,*.bmp,*.gif,*.jpg,*.hlp,*.chm,*.pdf,*."
     "au,*.mid,*.wav,*.mp3,*.class,*.swf";
 
-TEST(ParseMaskList, SplitsOnCommasLowerCasesAndKeepsInnerEmptyItems) {
+TEST(MaskList, SplitsOnCommasLowerCasesAndKeepsInnerEmptyItems) {
   struct Case {
     const char* text;
     std::vector<std::string> items;
@@ -31,11 +31,7 @@ TEST(ParseMaskList, SplitsOnCommasLowerCasesAndKeepsInnerEmptyItems) {
       {"*.HTM*,X", {"*.htm*", "x"}},
       {"\xe4\xb8\xad.TXT", {"\xe4\xb8\xad.txt"}},
   };
-  std::vector<std::string> list = {"stale"};
-  for (const Case& c : cases) {
-    ParseMaskList(list, c.text);
-    EXPECT_EQ(list, c.items) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(MaskList(c.text).Items(), c.items) << c.text;
 }
 
 class MaskListTest : public ::testing::Test {
@@ -46,11 +42,10 @@ class MaskListTest : public ::testing::Test {
   }
   test::TempDir temp_;
   const std::string dir_ = temp_.Path();
-  std::vector<std::string> IgnoreList, HtmlTypeList;
 };
 
 TEST_F(MaskListTest, IgnoredNamesUnderTheDefaultList) {
-  ParseMaskList(IgnoreList, kIgnoreDefault);
+  const MaskList ignoreList{kIgnoreDefault};
   struct Case {
     const char* name;
     bool ignored;
@@ -62,37 +57,35 @@ TEST_F(MaskListTest, IgnoredNamesUnderTheDefaultList) {
       {"page.htm", false},      {"exe", false},
       {"Song.MP3", true},       {"\xe4\xb8\xad.ZIP", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsIgnoredName(IgnoreList, c.name), c.ignored) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(IsIgnoredName(ignoreList, c.name), c.ignored) << c.name;
 }
 
 TEST_F(MaskListTest, ItemsAreTrimmedAndEmptyItemsMatchNothing) {
-  ParseMaskList(IgnoreList, " *.a ,,\t, *.b");
-  EXPECT_TRUE(IsIgnoredName(IgnoreList, "x.a"));
-  EXPECT_TRUE(IsIgnoredName(IgnoreList, "x.b"));
-  EXPECT_FALSE(IsIgnoredName(IgnoreList, "x.c"));
-  ParseMaskList(IgnoreList, "");
-  EXPECT_FALSE(IsIgnoredName(IgnoreList, "x.a"));
+  const MaskList ignoreList{" *.a ,,\t, *.b"};
+  EXPECT_TRUE(IsIgnoredName(ignoreList, "x.a"));
+  EXPECT_TRUE(IsIgnoredName(ignoreList, "x.b"));
+  EXPECT_FALSE(IsIgnoredName(ignoreList, "x.c"));
+  EXPECT_FALSE(IsIgnoredName(MaskList(""), "x.a"));
 }
 
 TEST_F(MaskListTest, MalformedItemRaisesOnlyWhenReached) {
-  ParseMaskList(IgnoreList, "*.a,[abc]");
-  EXPECT_TRUE(
-      IsIgnoredName(IgnoreList, "x.a"));  // the first item matches before the bad one is compiled
-  EXPECT_THROW(IsIgnoredName(IgnoreList, "x.b"), EMaskError);
+  const MaskList ignoreList{"*.a,[abc]"};
+  // The first item matches before the bad one is reached.
+  EXPECT_TRUE(IsIgnoredName(ignoreList, "x.a"));
+  EXPECT_THROW(IsIgnoredName(ignoreList, "x.b"), EMaskError);
 }
 
 TEST_F(MaskListTest, HtmlTypeMatchesTheWholePathOfAnExistingFile) {
-  ParseMaskList(HtmlTypeList, "*.htm*,index.htm");
+  const MaskList htmlTypes{"*.htm*,index.htm"};
   const std::string page = Write("Index.HTM", "<html>");
   const std::string text = Write("readme.txt", "x");
-  EXPECT_TRUE(IsHtmlType(HtmlTypeList, page));
-  EXPECT_FALSE(IsHtmlType(HtmlTypeList, text));
-  EXPECT_FALSE(IsHtmlType(HtmlTypeList, dir_ + "/missing.htm"));
+  EXPECT_TRUE(IsHtmlType(htmlTypes, page));
+  EXPECT_FALSE(IsHtmlType(htmlTypes, text));
+  EXPECT_FALSE(IsHtmlType(htmlTypes, dir_ + "/missing.htm"));
   fs::create_directory(dir_ + "/d.htm");
-  EXPECT_FALSE(IsHtmlType(HtmlTypeList, dir_ + "/d.htm"));
+  EXPECT_FALSE(IsHtmlType(htmlTypes, dir_ + "/d.htm"));
   // A bare-name mask must match from the path's first character, so it never does.
-  ParseMaskList(HtmlTypeList, "index.htm");
-  EXPECT_FALSE(IsHtmlType(HtmlTypeList, page));
+  EXPECT_FALSE(IsHtmlType(MaskList("index.htm"), page));
 }
 
 TEST_F(MaskListTest, CompoundDocumentNeedsTheWholeSignature) {

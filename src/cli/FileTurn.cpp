@@ -1,0 +1,325 @@
+#include "cli/FileTurn.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "convert/ConvertRules.h"
+#include "convert/LinePieces.h"
+#include "convert/Pipeline.h"
+#include "detect/Detect.h"
+#include "files/MaskList.h"
+#include "files/PathNames.h"
+#include "platform/FileSystem.h"
+#include "platform/PathParts.h"
+#include "platform/ReplacingFile.h"
+#include "platform/StandardStreams.h"
+
+namespace wenkit {
+namespace {
+
+bool HtmlFlag(const RunSettings& settings, const std::string& fullInputPath) {
+  // The type test runs whatever the setting says, so a bad HtmlType mask
+  // always shows.
+  const bool htmlType = IsHtmlType(settings.HtmlType, fullInputPath);
+  return htmlType && settings.FixHtmlCharset;
+}
+
+// Windows file names ignore case and trailing dots, so there a pattern such as
+// *.TXT or *.* gives a matched file its own name back; here the same text
+// would name a second file. A pattern output that Windows would read as the
+// input itself is the input, so such a conversion stays in place.
+bool SameFileOnWindows(const std::string& a, const std::string& b) {
+  auto trimmed = [](const std::string& s) {
+    size_t end = s.size();
+    while (end > 0 && s[end - 1] == '.') --end;
+    return std::string_view(s).substr(0, end);
+  };
+  return LowerCaseName(trimmed(a)) == LowerCaseName(trimmed(b));
+}
+
+}  // namespace
+
+int StandardStreamFor(const std::string& output) {
+  if (output == kStandardStreamName) return STDOUT_FILENO;
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (IsSameOpenFile(output, fd)) return fd;
+  }
+  return -1;
+}
+
+bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+std::string OutputPathFor(const std::string& fullInputPath, const std::string& fileOut) {
+  if (fileOut == kStandardStreamName) return fileOut;
+  if (!HasWildcard(fileOut)) return ExpandFileName(fileOut);
+  std::string output = OutputNameFromPattern(fullInputPath, ExpandFileName(fileOut));
+  return SameFileOnWindows(output, fullInputPath) ? fullInputPath : output;
+}
+
+void BackupNames::Reserve(const std::string& path) {
+  taken_.insert(path);
+  if (const auto state = FileStateOf(path)) files_.insert(state->Id);
+}
+
+bool BackupNames::Taken(const std::string& path) const {
+  if (taken_.count(path) != 0) return true;
+  const auto state = FileStateOf(path);
+  return state && files_.count(state->Id) != 0;
+}
+
+std::string BackupNames::For(const std::string& fullInputPath) const {
+  std::string name = StripExtension(fullInputPath) + ".bak";
+  if (!Taken(name)) return name;
+  name = fullInputPath + ".bak";
+  while (Taken(name)) name += ".bak";
+  return name;
+}
+
+PendingInputs::PendingInputs(const std::vector<std::optional<FileState>>& inputs) {
+  ids_.reserve(inputs.size());
+  for (const std::optional<FileState>& state : inputs) {
+    ids_.push_back(state ? std::optional(state->Id) : std::nullopt);
+    if (state) ++waiting_[state->Id];
+  }
+}
+
+void PendingInputs::Reach(size_t index) {
+  if (!ids_[index]) return;
+  const auto found = waiting_.find(*ids_[index]);
+  if (--found->second == 0) waiting_.erase(found);
+}
+
+std::string DisplayName(const std::string& fullPath) {
+  return ParentDir(fullPath) == GetCurrentDir() ? ExtractFileName(fullPath) : fullPath;
+}
+
+FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPath, bool batchRun) {
+  FileLook look;
+  auto refuse = [&look](std::string message, FileOutcome outcome) {
+    look.Refusal = std::move(message);
+    look.RefusalOutcome = outcome;
+    return look;
+  };
+  // Standard input has no attributes, type or name to refuse it by.
+  const bool fromStdin = fullInputPath == kStandardStreamName;
+  look.InputPath = fullInputPath;
+  look.InputName = fromStdin ? fullInputPath : DisplayName(fullInputPath);
+  const int attr = fromStdin ? faArchive : FileGetAttr(fullInputPath, &look.Input);
+  if (attr != -1 && (attr & faDirectory) != 0) {
+    return refuse(look.InputName + " --- ignored (is Directory)", FileOutcome::Next);
+  }
+  const std::string ignored = batchRun ? " --- Ignored" : " --- ignored";
+  if (attr == -1 || (attr & faHidden) != 0) {
+    return refuse(look.InputName + ignored + " (is Hidden file)", FileOutcome::Next);
+  }
+  if ((attr & faSysFile) != 0) {
+    return refuse(look.InputName + ignored + " (is System file)", FileOutcome::Next);
+  }
+  if (!fromStdin && (IsIgnoredName(settings.Ignore, ExtractFileName(fullInputPath)) ||
+                     IsCompoundDocument(fullInputPath))) {
+    return refuse(look.InputName + " --- Ignored file-type", FileOutcome::Next);
+  }
+
+  look.OutputPath = OutputPathFor(fullInputPath, settings.Cmd.FileOut);
+  look.OutStream = StandardStreamFor(look.OutputPath);
+  const bool toFile = look.OutStream < 0;
+  // The file the output name leads to now, if any: the input itself, another
+  // input of the batch, or a file to replace. Taken before the input is read,
+  // so that any change to the input after it shows.
+  if (toFile) look.Output = FileStateOf(look.OutputPath);
+  const int outAttr = toFile ? FileGetAttr(look.OutputPath) : faArchive;
+  // Written to the stream: no name, directory or file to check.
+  if (toFile) {
+    // Neither a directory, device, FIFO or socket nor a file behind a link
+    // planted in a shared folder is replaced.
+    if (!IsValidFileName(ExtractFileName(look.OutputPath)) || !IsReplaceable(look.OutputPath)) {
+      return refuse("Invalid output filename", FileOutcome::Stop);
+    }
+    look.OutputDirExists = IsExistingDirectory(ParentDir(look.OutputPath));
+  }
+  look.OutputName =
+      look.OutputPath == kStandardStreamName ? look.OutputPath : DisplayName(look.OutputPath);
+  look.ReadOnlyOutput = outAttr != -1 && (outAttr & faReadOnly) != 0;
+  if (batchRun) {
+    try {
+      look.Html = HtmlFlag(settings, fullInputPath);
+    } catch (...) {
+      // Told again at the turn, which then fails in its place.
+    }
+  }
+  // In place also when the output name is another name of the input (a link).
+  if (!fromStdin && look.Output) {
+    const auto& input = fullInputPath == look.OutputPath ? look.Output : look.Input;
+    look.InPlace = input && input->Id == look.Output->Id;
+  }
+  return look;
+}
+
+bool RunWrites::Touch(const std::string& path) const {
+  if (files_.count(path) != 0) return true;
+  return std::any_of(folders_.begin(), folders_.end(), [&path](const std::string& dir) {
+    return (dir + "/").starts_with(path + "/");
+  });
+}
+
+namespace {
+
+// The code a file is read in: the one given, or what detection finds in it
+// (GBK where it can tell nothing).
+CodeKind InputCode(CodeKind given, const MemoryStream& stream) {
+  return given != CodeNone ? given : CodeReadAs(DetectEncoding(stream.View()));
+}
+
+// A file's turn after its look: the tests that depend on the files before
+// it, the report, then the file converted and saved, or the one made ready
+// ahead put in place.
+FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool batchRun) {
+  if (!look.Refusal.empty()) {
+    run.Settings.Say.Write(look.Refusal);
+    return look.RefusalOutcome;
+  }
+  const bool toFile = look.OutStream < 0;
+  // Nor another input of the batch, not yet read.
+  if (toFile && run.Pending != nullptr && look.Output && run.Pending->Holds(look.Output->Id)) {
+    run.Settings.Say.Write("Invalid output filename");
+    return FileOutcome::Next;
+  }
+  const std::string outputDir = ParentDir(look.OutputPath);
+  if (toFile && !look.OutputDirExists && !IsExistingDirectory(outputDir)) {
+    if (!CreateDirectoryChain(outputDir)) {
+      run.Settings.Say.Write("Fail to create output directory");
+      return FileOutcome::Stop;
+    }
+    if (run.Writes != nullptr) run.Writes->Folder(outputDir);
+  }
+  if (look.ReadOnlyOutput) {
+    run.Settings.Say.Write(look.OutputName + " cannot be replaced (ReadOnly)");
+    return FileOutcome::Next;
+  }
+
+  // A batch decides the HTML flag before its report line, a single file after it.
+  bool html = batchRun && (look.Html ? *look.Html : HtmlFlag(run.Settings, look.InputPath));
+  run.Settings.Say.Write(look.InputName + " >> " + look.OutputName);
+  if (!batchRun) html = HtmlFlag(run.Settings, look.InputPath);
+
+  auto wrote = [&run](const std::string& target) {
+    if (run.Writes != nullptr) run.Writes->File(target);
+  };
+  if (ahead != nullptr && ahead->Output) {
+    ahead->Output->Commit();
+    wrote(ahead->Output->Target());
+    return FileOutcome::Success;
+  }
+
+  const RunSettings& settings = run.Settings;
+  const bool fromStdin = look.InputPath == kStandardStreamName;
+  MemoryStream& stream = run.Stream;
+  if (fromStdin) {
+    stream.Assign(ReadToEnd(STDIN_FILENO));
+  } else {
+    stream.LoadFromFile(look.InputPath);
+  }
+  if (settings.Cmd.Backup && look.InPlace) {
+    const std::string backup = run.Backups.For(look.InputPath);
+    const int backupAttr = FileGetAttr(backup);
+    const bool directory = backupAttr != -1 && (backupAttr & faDirectory) != 0;
+    const bool readOnly = backupAttr != -1 && (backupAttr & faReadOnly) != 0;
+    // Nor is a FIFO, a device or a file behind a planted link replaced.
+    if (!directory && (readOnly || !IsReplaceable(backup))) {
+      run.Settings.Say.Write("Fail to replace " + ExtractFileName(backup) + " (ReadOnly)");
+    } else {
+      // Still the unconverted bytes, and on disk before the input is replaced.
+      if (run.Writes != nullptr) wrote(WriteTarget(backup).value_or(backup));
+      stream.SaveToFile(backup, Flush::Always);
+      run.Backups.Reserve(backup);
+    }
+  }
+  const CodeKind codeIn = InputCode(settings.Cmd.CodeIn, stream);
+  // The output is written while the text converts: a large file is never
+  // held whole a second time.
+  const ConvertOptions options = settings.ConvertOptionsFor(codeIn, html);
+  if (!toFile) {
+    DescriptorSink output(look.OutStream);
+    ConvertStream(stream, options, run.Tables, output);
+    output.Flush();
+  } else {
+    ReplacingFile output(look.OutputPath, Flush::WhenReplacing, &run.Folders);
+    // Bytes that reached the input while it was converted would be lost.
+    if (look.InPlace) output.RequireUnchanged(*look.Output);
+    ConvertStream(stream, options, run.Tables, output);
+    output.Commit();
+    wrote(output.Target());
+    if (look.InPlace && settings.Cmd.Backup) run.Backups.Reserve(look.InputPath);  // a new file now
+  }
+  return FileOutcome::Success;
+}
+
+// True when no write of the run can have changed what the look found: none
+// reached the input's name or file, nor the output's. (Before their turn the
+// run writes to no input it found; one found missing may have been written.)
+bool LookStillHolds(const FileRun& run, const FileLook& look) {
+  if (!look.Input || !look.InputTarget) return false;
+  if (run.Writes == nullptr) return true;
+  for (const std::string* path :
+       {&look.InputPath, &*look.InputTarget, &look.OutputPath, &look.OutputTarget}) {
+    if (!path->empty() && run.Writes->Touch(*path)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool batchRun) {
+  return TakeTurn(run, LookAtFile(run.Settings, fullInputPath, batchRun), nullptr, batchRun);
+}
+
+FileAhead PrepareFile(const RunSettings& settings, const ConvertTables& tables,
+                      FolderSyncs& folders, const std::string& fullInputPath,
+                      MemoryStream& stream) {
+  FileAhead ahead;
+  try {
+    ahead.Look = LookAtFile(settings, fullInputPath, true);
+    ahead.Look->InputTarget = WriteTarget(fullInputPath);
+    if (ahead.Look->OutStream < 0)
+      ahead.Look->OutputTarget =
+          WriteTarget(ahead.Look->OutputPath).value_or(ahead.Look->OutputPath);
+  } catch (...) {
+    ahead.Look.reset();
+    return ahead;
+  }
+  const FileLook& look = *ahead.Look;
+  // Converted at its turn instead: a file the turn may refuse or write
+  // elsewhere, one with a backup to make first, and a large one, which
+  // converts on every thread by itself.
+  if (!look.Refusal.empty() || look.OutStream >= 0 || !look.OutputDirExists ||
+      look.ReadOnlyOutput || !look.Html || (settings.Cmd.Backup && look.InPlace) || !look.Input ||
+      static_cast<size_t>(look.Input->Size) >= kThreadedMinBytes) {
+    return ahead;
+  }
+  try {
+    stream.LoadFromFile(fullInputPath);
+    const CodeKind codeIn = InputCode(settings.Cmd.CodeIn, stream);
+    auto output = std::make_unique<ReplacingFile>(look.OutputPath, Flush::WhenReplacing, &folders);
+    if (look.InPlace) output->RequireUnchanged(*look.Output);
+    ConvertStream(stream, settings.ConvertOptionsFor(codeIn, *look.Html), tables, *output);
+    output->Finish();
+    output->HoldUntilDestroyed();
+    ahead.Output = std::move(output);
+  } catch (...) {
+    stream.Clear();
+  }
+  return ahead;
+}
+
+FileOutcome ConvertFileMadeAhead(FileRun& run, const std::string& fullInputPath, FileAhead& ahead) {
+  if (!ahead.Look || !LookStillHolds(run, *ahead.Look)) {
+    return ConvertOneFile(run, fullInputPath, true);
+  }
+  return TakeTurn(run, *ahead.Look, &ahead, true);
+}
+
+}  // namespace wenkit

@@ -1,0 +1,33 @@
+#include "cli/RunSettings.h"
+
+#include "cli/Settings.h"
+
+namespace wenkit {
+
+RunSettings RunSettings::Make(CommandLine cmd, std::string programDir, unsigned threads,
+                              Messages messages, const IniSnapshot& ini) {
+  RunSettings run;
+  run.Cmd = std::move(cmd);
+  run.ProgramDir = std::move(programDir);
+  run.Threads = threads;
+  run.Say = messages;
+  run.FixHtmlCharset = ini.ReadBool(kSettingsSection, "FixHtmlCharset", true);
+  run.AddBOMtoUTF8 =
+      run.Cmd.CodeOut == UTF8 && ini.ReadBool(kSettingsSection, "AddBOMtoUTF8", true);
+  run.Ignore = MaskList(ini.ReadString(kSettingsSection, "Ignore", kIgnoreDefault));
+  run.HtmlType = MaskList(ini.ReadString(kSettingsSection, "HtmlType", kHtmlTypeDefault));
+  return run;
+}
+
+ConvertOptions RunSettings::ConvertOptionsFor(CodeKind codeIn, bool html) const {
+  return ConvertOptions{.CodeIn = codeIn,
+                        .CodeOut = Cmd.CodeOut,
+                        .Face = Cmd.Face,
+                        .FixHtmlCharset = html,
+                        .DecodeNcr = Cmd.DecodeNcr,
+                        .AddBOMtoUTF8 = AddBOMtoUTF8,
+                        .DataDir = ProgramDir,
+                        .Threads = Threads};
+}
+
+}  // namespace wenkit

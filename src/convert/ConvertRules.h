@@ -1,0 +1,48 @@
+#pragma once
+// The rules the program and the library both follow when they turn what a
+// user asked for into ConvertOptions. Kept here, below both, so that the two
+// front ends cannot drift apart.
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "encoding/constant.h"
+#include "tables/PhraseTables.h"
+
+namespace wenkit {
+
+// One name a code is known by.
+struct CodeSpelling {
+  std::string_view Name;
+  CodeKind Code;
+};
+
+// Every spelling of the code names, matched without regard to ASCII case;
+// another spelling of a code is one more row.
+inline constexpr std::array kCodeSpellings = {
+    CodeSpelling{"ULE", ULE}, CodeSpelling{"UBE", UBE},   CodeSpelling{"UTF8", UTF8},
+    CodeSpelling{"GBK", GBK}, CodeSpelling{"BIG5", BIG5},
+};
+
+// The code a name spells; CodeNone when it spells none.
+CodeKind CodeByName(std::string_view name);
+
+// The face a letter names, any case: T traditional, S simplified, D default.
+std::optional<Face> FaceByLetter(char letter);
+
+// The face of an output: the one asked for, else the output code's own
+// (traditional for Big5, simplified for GBK, as it stands otherwise); Big5
+// output never carries the simplified face.
+Face FaceFor(CodeKind codeOut, std::optional<Face> asked);
+
+// The code an input is read in, given what detection made of it: where
+// detection can tell nothing, GBK.
+constexpr CodeKind CodeReadAs(CodeKind detected) { return detected == CodeNone ? GBK : detected; }
+
+// True when the face needs the phrase set: Big5's for the traditional face,
+// GBK's for the simplified one, neither for the default.
+constexpr bool FaceNeeds(Face face, PhraseSet set) {
+  return face == (set == PhraseSet::Big5 ? Traditional : Simplified);
+}
+
+}  // namespace wenkit

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "encoding/Utf16.h"
 #include "platform/Error.h"
@@ -16,7 +17,7 @@ namespace {
 // Indexed by bits 8 to 15 of a BMP code point, then by bits 0 to 7.
 std::array<TCaseArray, 256> CaseTable;
 std::atomic<bool> CaseTableReady{false};
-TJclCriticalSection CaseDataLock;
+std::mutex CaseDataLock;
 // Per thread, so a lookup on one thread never changes what another just got.
 thread_local TUCS4Array SelfMapping(1);
 
@@ -76,7 +77,7 @@ const TUCS4Array& TitleFormOf(uint32_t code) { return FindCaseForm(code, CaseFor
 
 void LoadCaseTable() {
   if (CaseTableReady.load(std::memory_order_acquire)) return;
-  std::lock_guard<TJclCriticalSection> lock(CaseDataLock);
+  std::lock_guard lock(CaseDataLock);
   if (CaseTableReady.load(std::memory_order_relaxed)) return;
   // A failed load is not tried again: later lookups answer from what was read.
   struct MarkReady {
@@ -98,20 +99,18 @@ void LoadCaseTable() {
   }
 }
 
-// ---- TSearchEngine ----
+// ---- TUTBMSearch ----
 
-void TSearchEngine::AppendResult(size_t start, size_t end) {
+void TUTBMSearch::AppendResult(size_t start, size_t end) {
   Results.push_back(start);
   Results.push_back(end);
 }
 
-void TSearchEngine::ResultAt(size_t index, size_t& start, size_t& end) const {
+void TUTBMSearch::ResultAt(size_t index, size_t& start, size_t& end) const {
   if (index >= ResultCount()) throw ListError(static_cast<long>(index));
   start = Results[2 * index];
   end = Results[2 * index + 1];
 }
-
-// ---- TUTBMSearch ----
 
 namespace {
 
@@ -138,7 +137,7 @@ inline void LowerFastSkip(std::array<uint8_t, 256>& fastSkip, uint32_t form, uin
 
 void TUTBMSearch::Reset() {
   DiscardPattern();
-  TSearchEngine::Reset();
+  ResetResults();
 }
 
 void TUTBMSearch::PreparePattern(std::u16string_view pattern, SearchFlags flags) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -22,19 +21,6 @@ enum class CaseForm : uint8_t { Fold = 0, Lower = 1, Title = 2, Upper = 3 };
 using TCase = std::array<TUCS4Array, 4>;
 // One block of 256 code points, allocated when its first record is loaded.
 using TCaseArray = std::vector<TCase>;
-
-// The lock that serialises loading the case data.
-class TJclCriticalSection {
- public:
-  void Enter() { mutex_.lock(); }
-  void Leave() { mutex_.unlock(); }
-  // So std::lock_guard can hold it.
-  void lock() { Enter(); }
-  void unlock() { Leave(); }
-
- private:
-  std::mutex mutex_;
-};
 
 // The stored sequence of that form, or, when none is stored, a one-element
 // sequence holding the code point itself. The result is shared: the
@@ -56,52 +42,36 @@ void LoadCaseTable();
 using SearchFlags = uint8_t;
 inline constexpr SearchFlags CaseSensitive = 1;
 
-// Holds the matches found, two entries (start, end) per match, in UTF-16 units
-// relative to the searched text; end is one past the match.
-class TSearchEngine {
- public:
-  TSearchEngine() = default;
-  TSearchEngine(const TSearchEngine&) = delete;
-  TSearchEngine& operator=(const TSearchEngine&) = delete;
-  virtual ~TSearchEngine() = default;
-
-  virtual size_t ResultCount() const { return Results.size() / 2; }
-  virtual void AppendResult(size_t start, size_t end);
-  virtual void Reset() { ResetResults(); }
-  virtual void ResetResults() { Results.clear(); }
-  // Raises "List index out of bounds (%d)" for an index past the matches.
-  virtual void ResultAt(size_t index, size_t& start, size_t& end) const;
-
-  // Replaces any pattern held. An empty pattern, or one starting with U+0000,
-  // leaves the engine without one.
-  virtual void PreparePattern(std::u16string_view pattern, SearchFlags flags) = 0;
-  virtual void PreparePattern(const char16_t* buffer, size_t length, SearchFlags flags) = 0;
-  // The first match; records it alone.
-  virtual bool SearchFirst(std::u16string_view text, size_t& start, size_t& end) = 0;
-  virtual bool SearchFirst(const char16_t* buffer, size_t length, size_t& start, size_t& end) = 0;
-  // Every match from left to right, without overlap; true when there is one.
-  virtual bool SearchAll(std::u16string_view text) = 0;
-  virtual bool SearchAll(const char16_t* buffer, size_t length) = 0;
-
- protected:
-  std::vector<size_t> Results;
-};
-
 // Boyer-Moore with a skip list keyed by the pattern's characters, a backward
 // verification, and one fixed shift after a failed verification. A surrogate
 // pair is one character wherever a character is read; a lone surrogate is a
-// character of its own.
-class TUTBMSearch final : public TSearchEngine {
+// character of its own. It holds the matches found, two entries (start, end)
+// per match, in UTF-16 units relative to the searched text; end is one past
+// the match.
+class TUTBMSearch {
  public:
   TUTBMSearch() = default;
+  TUTBMSearch(const TUTBMSearch&) = delete;
+  TUTBMSearch& operator=(const TUTBMSearch&) = delete;
 
-  void Reset() override;
-  void PreparePattern(std::u16string_view pattern, SearchFlags flags) override;
-  void PreparePattern(const char16_t* buffer, size_t length, SearchFlags flags) override;
-  bool SearchFirst(std::u16string_view text, size_t& start, size_t& end) override;
-  bool SearchFirst(const char16_t* buffer, size_t length, size_t& start, size_t& end) override;
-  bool SearchAll(std::u16string_view text) override;
-  bool SearchAll(const char16_t* buffer, size_t length) override;
+  // Drops the pattern and the matches.
+  void Reset();
+  size_t ResultCount() const { return Results.size() / 2; }
+  void AppendResult(size_t start, size_t end);
+  void ResetResults() { Results.clear(); }
+  // Raises "List index out of bounds (%d)" for an index past the matches.
+  void ResultAt(size_t index, size_t& start, size_t& end) const;
+
+  // Replaces any pattern held. An empty pattern, or one starting with U+0000,
+  // leaves the engine without one.
+  void PreparePattern(std::u16string_view pattern, SearchFlags flags);
+  void PreparePattern(const char16_t* buffer, size_t length, SearchFlags flags);
+  // The first match; records it alone.
+  bool SearchFirst(std::u16string_view text, size_t& start, size_t& end);
+  bool SearchFirst(const char16_t* buffer, size_t length, size_t& start, size_t& end);
+  // Every match from left to right, without overlap; true when there is one.
+  bool SearchAll(std::u16string_view text);
+  bool SearchAll(const char16_t* buffer, size_t length);
 
   // A text character matches when it equals one of the three.
   struct PatternChar {
@@ -122,6 +92,7 @@ class TUTBMSearch final : public TSearchEngine {
   bool VerifyAt(const char16_t* t, size_t r, size_t e, size_t& matchStart, size_t& matchEnd) const;
   bool ScanText(const char16_t* t, size_t n, size_t& matchStart, size_t& matchEnd) const;
 
+  std::vector<size_t> Results;
   SearchFlags Flags = 0;
   std::vector<PatternChar> PatternChars;
   uint32_t PatternCharCount = 0;

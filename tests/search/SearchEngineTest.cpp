@@ -16,7 +16,7 @@ using reference::Matches;
 using reference::Recorded;
 using reference::RefSearch;
 
-Matches FindAllWith(TSearchEngine& engine, std::u16string_view text) {
+Matches FindAllWith(TUTBMSearch& engine, std::u16string_view text) {
   const bool found = engine.SearchAll(text);
   Matches out = Recorded(engine);
   EXPECT_EQ(found, !out.empty());

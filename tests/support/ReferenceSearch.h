@@ -61,7 +61,7 @@ inline Matches RefSearch(std::u16string_view pattern, std::u16string_view text, 
 }
 
 // What the engine recorded.
-inline Matches Recorded(const TSearchEngine& engine) {
+inline Matches Recorded(const TUTBMSearch& engine) {
   Matches out;
   for (size_t i = 0; i < engine.ResultCount(); ++i) {
     size_t start;

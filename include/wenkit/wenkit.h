@@ -11,9 +11,21 @@
  * writes for a file of the same content, run with fresh settings and the
  * shipped phrase data, which the library carries inside.
  *
+ * A text too large to hold, or one that arrives in parts (a socket, a pipe),
+ * goes through wenkit_feed a part at a time and ends with wenkit_finish:
+ *
+ *   while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
+ *     char* out = wenkit_feed(c, buffer, got, &n);   (NULL: see wenkit_error)
+ *     fwrite(out, 1, n, stdout);
+ *     wenkit_free(out);
+ *   }
+ *   char* out = wenkit_finish(c, &n); ...
+ *
  * A converter is used from one thread at a time; different converters may
- * be used from different threads at once. Every function that fails returns
- * NULL (or -1) and leaves a message for wenkit_error on the calling thread. */
+ * be used from different threads at once. Every function that can fail
+ * returns NULL when it does and leaves a message for wenkit_error on the
+ * calling thread; wenkit_free, wenkit_close, wenkit_error and
+ * wenkit_version cannot fail. */
 #ifndef WENKIT_WENKIT_H
 #define WENKIT_WENKIT_H
 
@@ -41,9 +53,10 @@ typedef struct wenkit_converter wenkit_converter;
 /* code_in: "ULE", "UBE", "UTF8", "GBK", "BIG5", or NULL to detect each input
  * as the program does (an input that detection cannot tell is read as GBK).
  * code_out: one of the five. Code names are matched without regard to case.
- * face: "T" (traditional), "S" (simplified), "D" (default), or NULL for the
- * default of code_out: T for BIG5, S for GBK, D otherwise. BIG5 output never
- * carries the simplified typeface: "S" with BIG5 gives "T".
+ * face: "Traditional", "Simplified", "Default" or their first letters, in
+ * any case, or NULL for the default of code_out: Traditional for BIG5,
+ * Simplified for GBK, Default otherwise. BIG5 output never carries the
+ * simplified typeface: Simplified with BIG5 gives Traditional.
  * NULL on a bad argument. */
 WENKIT_API wenkit_converter* wenkit_open(const char* code_in, const char* code_out,
                                          const char* face);
@@ -65,7 +78,32 @@ WENKIT_API wenkit_converter* wenkit_open_with(const char* code_in, const char* c
 WENKIT_API char* wenkit_convert(wenkit_converter* c, const char* input, size_t length,
                                 size_t* out_length);
 
-/* Frees an output of wenkit_convert; NULL is ignored. */
+/* The next length bytes of a text that comes in parts, converted as far as
+ * they can be without the parts still to come; the rest is held in c until
+ * the next call: a line not yet ended, an HTML tag or a numeric reference not
+ * yet closed (with those options), and, when the input is detected, the
+ * start of the text until detection can tell its code (a few kilobytes of
+ * Chinese text; a text without a mark that reads as UTF-16 is held whole,
+ * since only its whole size tells). The output is allocated and ends as
+ * wenkit_convert's does; it may be empty. Parts of any sizes give, joined
+ * with wenkit_finish's output, exactly wenkit_convert's output for the whole
+ * text. wenkit_convert on c meanwhile leaves the text being fed alone. On
+ * failure the text fed so far is dropped and the next call begins a new one.
+ * NULL on error. */
+WENKIT_API char* wenkit_feed(wenkit_converter* c, const char* input, size_t length,
+                             size_t* out_length);
+
+/* Converts what c holds of the text being fed, and readies c for a new
+ * text. A text fed no bytes at all gives what wenkit_convert gives for no
+ * bytes (the mark of code_out, if it has one). NULL on error. */
+WENKIT_API char* wenkit_finish(wenkit_converter* c, size_t* out_length);
+
+/* The library's version, "1.3" for instance: WENKIT_VERSION of the library
+ * that runs, which may be newer than the header a program was built with. */
+WENKIT_API const char* wenkit_version(void);
+
+/* Frees an output of wenkit_convert, wenkit_feed or wenkit_finish; NULL is
+ * ignored. */
 WENKIT_API void wenkit_free(char* output);
 
 /* Closes a converter; NULL is ignored. */

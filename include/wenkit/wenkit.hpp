@@ -4,6 +4,9 @@
 //   wenkit::Converter toBig5(nullptr, "BIG5");
 //   wenkit::Output big5 = toBig5.Convert(gbkText);
 //   std::fwrite(big5.Data(), 1, big5.Size(), stdout);
+//
+// A text in parts goes through Feed, a part at a time, then Finish. The
+// header needs C++17 (std::string_view).
 #ifndef WENKIT_WENKIT_HPP
 #define WENKIT_WENKIT_HPP
 
@@ -51,9 +54,17 @@ class Converter {
 
   Output Convert(std::string_view input) {
     size_t length = 0;
-    char* output = wenkit_convert(converter_.get(), input.data(), input.size(), &length);
-    if (!output) throw LibraryError(wenkit_error());
-    return Output(output, length);
+    return Checked(wenkit_convert(converter_.get(), input.data(), input.size(), &length), length);
+  }
+
+  // As wenkit_feed and wenkit_finish.
+  Output Feed(std::string_view input) {
+    size_t length = 0;
+    return Checked(wenkit_feed(converter_.get(), input.data(), input.size(), &length), length);
+  }
+  Output Finish() {
+    size_t length = 0;
+    return Checked(wenkit_finish(converter_.get(), &length), length);
   }
 
   // The code name that detection gives ("GBK" when it cannot tell).
@@ -64,6 +75,11 @@ class Converter {
   }
 
  private:
+  // length is read once the call has filled it in.
+  static Output Checked(char* output, const size_t& length) {
+    if (!output) throw LibraryError(wenkit_error());
+    return Output(output, length);
+  }
   struct Close {
     void operator()(wenkit_converter* c) const { wenkit_close(c); }
   };

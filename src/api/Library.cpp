@@ -15,6 +15,7 @@
 #include "api/LibraryConverter.h"
 #include "convert/ConvertRules.h"
 #include "detect/Detect.h"
+#include "platform/AsciiCase.h"
 #include "wenkit/wenkit.h"
 
 struct wenkit_converter {
@@ -59,13 +60,15 @@ CodeKind CodeNamed(const char* name, const char* role) {
   return code;
 }
 
-// The face named by one letter, none when no name is given.
+// The face named by its word or its letter, any case (/f: takes the same
+// words), none when no name is given.
 std::optional<Face> FaceNamed(const char* name) {
   if (name == nullptr) return std::nullopt;
-  if (name[0] != '\0' && name[1] == '\0') {
-    if (const auto face = FaceByLetter(name[0])) return face;
-  }
-  throw BadArgument{std::string("unknown face \"") + name + "\" (expected T, S or D)"};
+  constexpr std::string_view kWords[] = {"Traditional", "Simplified", "Default"};  // by Face
+  const std::optional<Face> face = FaceByLetter(name[0]);
+  if (face && (name[1] == '\0' || SameIgnoringAsciiCase(name, kWords[*face]))) return face;
+  throw BadArgument{std::string("unknown face \"") + name +
+                    "\" (expected Traditional, Simplified or Default, or T, S or D)"};
 }
 
 std::string_view InputView(const char* input, size_t length) {
@@ -112,6 +115,17 @@ class MallocSink final : public ByteSink {
   size_t capacity_ = 0;
 };
 
+// Runs work with c's converter and an output that goes to the caller.
+template <class Work>
+char* OutputOf(wenkit_converter* c, size_t* outLength, Work&& work) {
+  return Guarded([&] {
+    if (c == nullptr) throw BadArgument{"the converter is NULL"};
+    MallocSink output;
+    work(c->converter, output);
+    return output.Release(outLength);
+  });
+}
+
 }  // namespace
 }  // namespace wenkit
 
@@ -144,13 +158,23 @@ wenkit_converter* wenkit_open_with(const char* code_in, const char* code_out, co
 }
 
 char* wenkit_convert(wenkit_converter* c, const char* input, size_t length, size_t* out_length) {
-  return Guarded([&] {
-    if (c == nullptr) throw BadArgument{"the converter is NULL"};
-    MallocSink output;
-    c->converter.Convert(InputView(input, length), output);
-    return output.Release(out_length);
+  return OutputOf(c, out_length, [&](LibraryConverter& converter, ByteSink& output) {
+    converter.Convert(InputView(input, length), output);
   });
 }
+
+char* wenkit_feed(wenkit_converter* c, const char* input, size_t length, size_t* out_length) {
+  return OutputOf(c, out_length, [&](LibraryConverter& converter, ByteSink& output) {
+    converter.Feed(InputView(input, length), output);
+  });
+}
+
+char* wenkit_finish(wenkit_converter* c, size_t* out_length) {
+  return OutputOf(c, out_length,
+                  [](LibraryConverter& converter, ByteSink& output) { converter.Finish(output); });
+}
+
+const char* wenkit_version(void) { return WENKIT_VERSION; }
 
 void wenkit_free(char* output) { std::free(output); }
 

@@ -81,4 +81,61 @@ void LibraryConverter::Convert(std::string_view input, ByteSink& output) const {
   ConvertStream(stream, options, *tables_, output);
 }
 
+void LibraryConverter::Feed(std::string_view input, ByteSink& output) {
+  held_.append(input);
+  if (!cuts_) {
+    if (options_.CodeIn != CodeNone) {
+      Begin(options_.CodeIn);
+    } else {
+      // Tried again each time the held bytes double, so that a text that
+      // keeps detection waiting costs a bounded number of passes a byte.
+      if (held_.size() < detectAt_) return;
+      const std::optional<CodeKind> code = DetectEncodingOfStart(held_);
+      if (!code) {
+        detectAt_ = 2 * held_.size();
+        return;
+      }
+      Begin(CodeReadAs(*code));
+    }
+  }
+  const size_t cut = cuts_->Find(held_);
+  if (cut == 0) return;
+  ConvertPiece(std::string_view(held_).substr(0, cut), output);
+  held_.erase(0, cut);
+  cuts_->Take(cut);
+}
+
+void LibraryConverter::Finish(ByteSink& output) {
+  if (!cuts_) {
+    Begin(options_.CodeIn != CodeNone ? options_.CodeIn : CodeReadAs(DetectEncoding(held_)));
+  }
+  // A text fed nothing still gets what Convert gives for no bytes (a mark).
+  if (!held_.empty() || !text_.ContinuesText) ConvertPiece(held_, output);
+  Drop();
+}
+
+void LibraryConverter::Begin(CodeKind code) {
+  text_ = options_;
+  text_.CodeIn = code;
+  cuts_.emplace(text_);
+}
+
+void LibraryConverter::ConvertPiece(std::string_view piece, ByteSink& output) {
+  try {
+    MemoryStream stream;
+    stream.Assign(std::string(piece));
+    ConvertStream(stream, text_, *tables_, output);
+  } catch (...) {
+    Drop();
+    throw;
+  }
+  text_.ContinuesText = true;
+}
+
+void LibraryConverter::Drop() {
+  held_.clear();
+  cuts_.reset();
+  detectAt_ = 0;
+}
+
 }  // namespace wenkit

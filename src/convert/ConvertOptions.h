@@ -14,6 +14,7 @@ struct ConvertOptions {
   bool FixHtmlCharset = false;  // rewrite the charset of the text's meta tags
   bool DecodeNcr = false;       // decode numeric character references
   bool AddBOMtoUTF8 = false;    // begin UTF-8 output with its mark
+  bool ContinuesText = false;   // a later piece of a text fed in pieces: no mark is written
   std::string DataDir = {};     // folder of the phrase data and its index files, ending in "/"
   unsigned Threads = 1;         // threads a large text may be converted on
 };

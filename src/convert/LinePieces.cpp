@@ -20,8 +20,9 @@ namespace {
 constexpr size_t kMinPieceBytes = size_t{64} << 10;
 constexpr size_t kMaxPieceBytes = size_t{256} << 10;
 
-// Whether a piece may begin with the line feed whose byte 0x0A is at at.
-bool CanBeginPiece(std::string_view bytes, CodeKind code, size_t at) {
+}  // namespace
+
+bool CanBeginLinePiece(std::string_view bytes, CodeKind code, size_t at) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const EncodingTraits& traits = TraitsOf(code);
   switch (traits.Family) {
@@ -41,6 +42,8 @@ bool CanBeginPiece(std::string_view bytes, CodeKind code, size_t at) {
   }
   throw std::logic_error("unknown code family");
 }
+
+namespace {
 
 // The pieces' results, written in order by the calling thread while the
 // pool's threads convert the pieces after them. Piece k's result goes to
@@ -147,7 +150,7 @@ std::vector<size_t> LinePieceStarts(std::string_view bytes, CodeKind code, size_
     if (found == nullptr) break;
     const size_t at = static_cast<size_t>(static_cast<const char*>(found) - bytes.data());
     const size_t start = code == UBE ? at - 1 : at;  // the unit's high byte comes first
-    if (start > 0 && CanBeginPiece(bytes, code, at)) {
+    if (start > 0 && CanBeginLinePiece(bytes, code, at)) {
       starts.push_back(start);
       from = at + pieceBytes;
     } else {

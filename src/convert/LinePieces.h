@@ -16,6 +16,12 @@ namespace wenkit {
 // starting threads would cost more than they save.
 inline constexpr size_t kThreadedMinBytes = size_t{4} << 20;
 
+// Whether a piece may begin with the line feed whose byte 0x0A is at at
+// (for UBE, the piece begins one byte earlier, with the unit's high byte):
+// the decoder reads it as a character of its own and the bytes before it as
+// a whole. Only the bytes before at and a few after it are looked at.
+bool CanBeginLinePiece(std::string_view bytes, CodeKind code, size_t at);
+
 // Where the pieces of bytes (a whole text in code, its mark included) begin,
 // after the first, which begins at 0: one line feed at or after each multiple
 // of pieceBytes, taken only where the decoder reads the line feed as a

@@ -76,6 +76,7 @@ std::string MarkedUtf16(std::string_view mark, const std::u16string& text) {
 }
 
 std::string_view MarkOf(const ConvertOptions& options) {
+  if (options.ContinuesText) return {};
   // A UTF-8 file begins with its mark only when the settings ask for it.
   if (options.CodeOut == UTF8 && !options.AddBOMtoUTF8) return {};
   return TraitsOf(options.CodeOut).Mark;

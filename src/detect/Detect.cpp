@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 
 #include "encoding/Utf16.h"
 #include "platform/Resources.h"
@@ -82,6 +83,55 @@ bool ReadsAsText(const unsigned char* p, size_t units, bool bigEndian, bool file
   return spaced && (!pendingHigh || fileGoesOn);
 }
 
+// The UTF-16 test on the sample at the start of bytes, for a text of the
+// given size, which is even.
+CodeKind Utf16ByNuls(std::string_view bytes, size_t textSize) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t units = std::min(bytes.size(), kUtf16SampleSize) / 2;
+  size_t evenNuls = 0, oddNuls = 0;
+  for (size_t k = 0; k < units; ++k) {
+    evenNuls += p[2 * k] == 0;
+    oddNuls += p[2 * k + 1] == 0;
+  }
+  const bool fileGoesOn = textSize > 2 * units;
+  if (oddNuls > evenNuls && ReadsAsText(p, units, false, fileGoesOn)) return ULE;
+  if (evenNuls > oddNuls && ReadsAsText(p, units, true, fileGoesOn)) return UBE;
+  return CodeNone;
+}
+
+// The statistics; allSamples tells whether they took all the samples they
+// take, so that no byte after them could change the answer.
+CodeKind GbkOrBig5(std::string_view bytes, bool& allSamples) {
+  FrequentSet big5Frequent, gbkFrequent;
+  LoadFrequentSet("TESTTBL1", big5Frequent);
+  LoadFrequentSet("TESTTBL2", gbkFrequent);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  int big5Matches = 0;
+  int gbkMatches = 0;
+  int outsideGb2312 = 0;
+  int samples = 0;
+  size_t i = 0;
+  while (i + 1 < size) {
+    if (p[i] < 0x81) {
+      ++i;  // a single-byte character; the next pair starts right after it
+      continue;
+    }
+    const auto code = static_cast<uint16_t>(p[i] << 8 | p[i + 1]);
+    i += 2;
+    if (big5Frequent.test(code)) ++big5Matches;
+    if (gbkFrequent.test(code)) ++gbkMatches;
+    if (!IsGbCode(code, 0)) ++outsideGb2312;
+    if (++samples > kMaxSamples) break;
+  }
+  allSamples = samples > kMaxSamples;
+  if (samples == 0) return CodeNone;
+  if (gbkMatches > big5Matches) return GBK;
+  if (big5Matches > gbkMatches) return BIG5;
+  // A tie: Big5 text uses trail bytes below 0xA1 that GB2312 never does.
+  return 100 * outsideGb2312 > 4 * samples ? BIG5 : GBK;
+}
+
 }  // namespace
 
 // Detection only reads, so it works on the caller's bytes instead of a copy.
@@ -135,47 +185,27 @@ bool LooksLikeUtf8(std::string_view bytes) {
 // as text in that byte order, make it UTF-16. A file of an odd size is not.
 CodeKind DetectUtf16WithoutMark(std::string_view bytes) {
   if (bytes.size() % 2 != 0) return CodeNone;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t units = std::min(bytes.size(), kUtf16SampleSize) / 2;
-  size_t evenNuls = 0, oddNuls = 0;
-  for (size_t k = 0; k < units; ++k) {
-    evenNuls += p[2 * k] == 0;
-    oddNuls += p[2 * k + 1] == 0;
-  }
-  const bool fileGoesOn = bytes.size() > 2 * units;
-  if (oddNuls > evenNuls && ReadsAsText(p, units, false, fileGoesOn)) return ULE;
-  if (evenNuls > oddNuls && ReadsAsText(p, units, true, fileGoesOn)) return UBE;
-  return CodeNone;
+  return Utf16ByNuls(bytes, bytes.size());
 }
 
 CodeKind DetectGbkOrBig5(std::string_view bytes) {
-  FrequentSet big5Frequent, gbkFrequent;
-  LoadFrequentSet("TESTTBL1", big5Frequent);
-  LoadFrequentSet("TESTTBL2", gbkFrequent);
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t size = bytes.size();
-  int big5Matches = 0;
-  int gbkMatches = 0;
-  int outsideGb2312 = 0;
-  int samples = 0;
-  size_t i = 0;
-  while (i + 1 < size) {
-    if (p[i] < 0x81) {
-      ++i;  // a single-byte character; the next pair starts right after it
-      continue;
-    }
-    const auto code = static_cast<uint16_t>(p[i] << 8 | p[i + 1]);
-    i += 2;
-    if (big5Frequent.test(code)) ++big5Matches;
-    if (gbkFrequent.test(code)) ++gbkMatches;
-    if (!IsGbCode(code, 0)) ++outsideGb2312;
-    if (++samples > kMaxSamples) break;
-  }
-  if (samples == 0) return CodeNone;
-  if (gbkMatches > big5Matches) return GBK;
-  if (big5Matches > gbkMatches) return BIG5;
-  // A tie: Big5 text uses trail bytes below 0xA1 that GB2312 never does.
-  return 100 * outsideGb2312 > 4 * samples ? BIG5 : GBK;
+  bool allSamples;
+  return GbkOrBig5(bytes, allSamples);
+}
+
+std::optional<CodeKind> DetectEncodingOfStart(std::string_view start) {
+  const CodeKind mark = DetectByteOrderMark(start);
+  if (mark != CodeNone) return mark;
+  // The UTF-8 test reads a few bytes past its sample, the UTF-16 test wants
+  // to know that the text goes on past its own.
+  if (start.size() < std::max(kUtf8SampleSize + 3, kUtf16SampleSize + 1)) return std::nullopt;
+  if (LooksLikeUtf8(start)) return UTF8;
+  // Only the text's whole size tells UTF-16 from the rest: an odd one is not.
+  if (Utf16ByNuls(start, SIZE_MAX) != CodeNone) return std::nullopt;
+  bool allSamples;
+  const CodeKind statistics = GbkOrBig5(start, allSamples);
+  if (!allSamples) return std::nullopt;
+  return statistics;
 }
 
 }  // namespace wenkit

@@ -1,6 +1,7 @@
 #pragma once
 // Input encoding detection: byte-order mark, UTF-8 test, UTF-16 without a
 // mark, GBK/Big5 statistics.
+#include <optional>
 #include <string_view>
 
 #include "encoding/constant.h"
@@ -9,6 +10,13 @@ namespace wenkit {
 
 // The encoding of the bytes, CodeNone when unsure.
 CodeKind DetectEncoding(std::string_view bytes);
+
+// What DetectEncoding gives for every text that begins with start, or
+// nothing while the bytes after start could change the answer: a few
+// kilobytes for the mark and the UTF-8 test, then as far as the statistics'
+// samples reach (a text without a mark that reads as UTF-16 only by its
+// whole size, which must be even).
+std::optional<CodeKind> DetectEncodingOfStart(std::string_view start);
 
 // ULE, UBE or UTF8 by the mark at the start, else CodeNone.
 CodeKind DetectByteOrderMark(std::string_view bytes);

@@ -32,6 +32,16 @@ TEST(WenkitHpp, FailuresThrowTheLibrarysMessage) {
   EXPECT_EQ(std::string_view(references.Convert("&#26085;")), "\xEF\xBB\xBF\xE6\x97\xA5");
 }
 
+TEST(WenkitHpp, FeedKeepsAPhraseCutInTwo) {
+  wenkit::Converter toBig5("GBK", "BIG5");
+  std::string big5;
+  for (std::string_view piece : {"\xCD", "\xB7\xB7", "\xA2\nabc", "d"}) big5 += toBig5.Feed(piece).View();
+  big5 += toBig5.Finish().View();
+  EXPECT_EQ(big5, "\xC0\x59\xBE\x76\nabcd");
+  EXPECT_THROW(wenkit::Converter("GBK", "UTF8", nullptr, WENKIT_NCR).Feed("&#+;\nabcd"),
+               wenkit::LibraryError);
+}
+
 TEST(WenkitHpp, Detect) {
   EXPECT_EQ(wenkit::Converter::Detect("\xFE\xFF\x4E\x2D"), "UBE");
   EXPECT_EQ(wenkit::Converter::Detect("\xA4\xA4\xA4\xE5\xA6\x72"), "BIG5");

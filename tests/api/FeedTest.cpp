@@ -1,0 +1,196 @@
+// A text fed in pieces of random sizes, on every path (each input code or
+// detection, each output code and face, meta tags, references, the mark),
+// gives byte for byte what one call gives for the whole text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wenkit/wenkit.h"
+
+namespace {
+
+// One call's output, or "failed: <message>"; length is read after the call.
+std::string Taken(char* output, const size_t& length) {
+  if (output == nullptr) return std::string("failed: ") + wenkit_error();
+  std::string bytes(output, length);
+  wenkit_free(output);
+  return bytes;
+}
+
+std::string ConvertWhole(wenkit_converter* c, std::string_view text) {
+  size_t n = 0;
+  return Taken(wenkit_convert(c, text.data(), text.size(), &n), n);
+}
+
+// Pieces from 1 byte to 4 KB, small ones as often as large ones.
+std::string ConvertFed(wenkit_converter* c, std::string_view text, std::mt19937& random) {
+  std::string out;
+  size_t n = 0;
+  for (size_t at = 0; at < text.size();) {
+    const unsigned bits = std::uniform_int_distribution<unsigned>(0, 12)(random);
+    const size_t size = std::min(text.size() - at, size_t{1} + (random() & ((1u << bits) - 1)));
+    const std::string piece = Taken(wenkit_feed(c, text.data() + at, size, &n), n);
+    if (piece.starts_with("failed: ")) return piece;
+    out += piece;
+    at += size;
+  }
+  const std::string rest = Taken(wenkit_finish(c, &n), n);
+  return rest.starts_with("failed: ") ? rest : out + rest;
+}
+
+// Fragments of Chinese text with the things that reach over a piece: phrases
+// (头发 to 頭髮 needs the phrase set), meta tags and references, also over
+// lines, marks and code-page bytes that pair with a line feed.
+const std::vector<std::string> kFragments = {
+    "头发", "頭髮", "干净", "乾淨", "理发店", "里面", "后来", "皇后", "發展", "中国人民",
+    "，", "。", "「", "」", "\n", "\r\n", "\n\n", " ", "abc", "123", "的", "了", "是", "在",
+    "<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">",
+    "<META charset=BIG5>", "<meta\ncontent=\"text/html;\ncharset=utf-8\">", "<meta name=x",
+    ">", "<p>", "&#20013;", "&#65;", "&#x4E2D;", "&#65\nmore;", "&#", "&", ";", "&#20013",
+    "\xEF\xBB\xBF", "\xE2\x80\xA7", "\xF0\x9F\x98\x80", "\xE4\xB8\xAD\xE6\x96\x87",
+};
+
+std::string RandomUtf8(std::mt19937& random, size_t fragments) {
+  std::string text;
+  for (size_t i = 0; i < fragments; ++i) {
+    text += kFragments[random() % kFragments.size()];
+  }
+  return text;
+}
+
+// The text in code, through the library itself with the Default face.
+std::string Encoded(const std::string& utf8, const char* code, bool mark) {
+  wenkit_converter* c = wenkit_open_with("UTF8", code, "D", mark ? 0 : WENKIT_NO_UTF8_MARK, nullptr);
+  std::string out = ConvertWhole(c, utf8);
+  wenkit_close(c);
+  if (!mark && (out.starts_with("\xFF\xFE") || out.starts_with("\xFE\xFF"))) out.erase(0, 2);
+  return out;
+}
+
+struct Input {
+  std::string name;
+  const char* code;  // nullptr: detected
+  std::string bytes;
+};
+
+std::vector<Input> Inputs(std::mt19937& random) {
+  std::vector<Input> inputs;
+  // Long enough that detection decides early, and a short one that it
+  // decides only at the end.
+  for (size_t fragments : {size_t{6000}, size_t{40}}) {
+    const std::string utf8 = RandomUtf8(random, fragments);
+    const std::string size = std::to_string(fragments);
+    for (const char* code : {"ULE", "UBE", "UTF8", "GBK", "BIG5"}) {
+      for (bool mark : {true, false}) {
+        const std::string bytes = Encoded(utf8, code, mark);
+        const std::string name = std::string(code) + (mark ? "+mark" : "") + "/" + size;
+        inputs.push_back({name, code, bytes});
+        inputs.push_back({name + " detected", nullptr, bytes});
+      }
+    }
+  }
+  // Raw bytes: cut characters, lone leads before line feeds, stray marks.
+  std::string raw;
+  for (size_t i = 0; i < 20000; ++i) {
+    const unsigned r = random() % 8;
+    raw += r == 0 ? '\n' : r == 1 ? char(0x81 + random() % 0x7E) : char(random() % 256);
+  }
+  for (const char* code : {"ULE", "UBE", "UTF8", "GBK", "BIG5"}) inputs.push_back({"raw", code, raw});
+  inputs.push_back({"raw detected", nullptr, raw});
+  inputs.push_back({"empty", nullptr, ""});
+  return inputs;
+}
+
+TEST(Feed, RandomPiecesGiveTheWholeTextsBytesOnEveryPath) {
+  std::mt19937 random(20261221);
+  const std::vector<Input> inputs = Inputs(random);
+  const unsigned optionSets[] = {0, WENKIT_HTML, WENKIT_NCR, WENKIT_HTML | WENKIT_NCR,
+                                 WENKIT_NO_UTF8_MARK};
+  size_t compared = 0;
+  for (const Input& input : inputs) {
+    for (const char* codeOut : {"ULE", "UBE", "UTF8", "GBK", "BIG5"}) {
+      for (const char* face : {"T", "S", "D"}) {
+        for (const unsigned options : optionSets) {
+          wenkit_converter* c = wenkit_open_with(input.code, codeOut, face, options, nullptr);
+          ASSERT_NE(c, nullptr) << wenkit_error();
+          const std::string whole = ConvertWhole(c, input.bytes);
+          // The handle is used again: each text starts afresh.
+          for (int round = 0; round < 2; ++round) {
+            const std::string fed = ConvertFed(c, input.bytes, random);
+            ASSERT_TRUE(fed == whole)
+                << input.name << " to " << codeOut << " face " << face << " options "
+                << options << " round " << round << ": " << fed.size() << " bytes against "
+                << whole.size() << ", first difference at byte "
+                << std::mismatch(fed.begin(), fed.end(), whole.begin(), whole.end()).first -
+                       fed.begin();
+            ++compared;
+          }
+          wenkit_close(c);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, inputs.size() * 5 * 3 * 5 * 2);
+}
+
+TEST(Feed, HoldsBackWhatTheNextBytesMayChange) {
+  wenkit_converter* c = wenkit_open("GBK", "BIG5", nullptr);
+  size_t n = 0;
+  // 头 then 发 in the next piece: the phrase 頭髮 needs both.
+  EXPECT_EQ(Taken(wenkit_feed(c, "\xCD\xB7", 2, &n), n), "");
+  EXPECT_EQ(Taken(wenkit_feed(c, "\xB7\xA2\n", 3, &n), n), "");
+  EXPECT_EQ(Taken(wenkit_feed(c, "abcd", 4, &n), n), "\xC0\x59\xBE\x76");
+  EXPECT_EQ(Taken(wenkit_finish(c, &n), n), "\nabcd");
+  // Nothing fed: what one call gives for nothing.
+  EXPECT_EQ(Taken(wenkit_finish(c, &n), n), "");
+  wenkit_close(c);
+
+  wenkit_converter* ule = wenkit_open("GBK", "ULE", "D");
+  EXPECT_EQ(Taken(wenkit_finish(ule, &n), n), "\xFF\xFE");
+  wenkit_close(ule);
+}
+
+TEST(Feed, AFailureDropsTheTextAndTheHandleGoesOn) {
+  wenkit_converter* c = wenkit_open("GBK", "UTF8", nullptr);
+  wenkit_converter* ncr = wenkit_open_with("GBK", "UTF8", nullptr, WENKIT_NCR, nullptr);
+  size_t n = 0;
+  EXPECT_EQ(Taken(wenkit_feed(ncr, "&#1.5;\nabcd", 11, &n), n),
+            "failed: '1.5' is not a valid integer value");
+  EXPECT_EQ(Taken(wenkit_feed(ncr, "&#65;", 5, &n), n), "");
+  EXPECT_EQ(Taken(wenkit_finish(ncr, &n), n), "\xEF\xBB\xBF" "A");
+  EXPECT_EQ(Taken(wenkit_feed(nullptr, "a", 1, &n), n), "failed: the converter is NULL");
+  EXPECT_EQ(Taken(wenkit_feed(c, nullptr, 1, &n), n),
+            "failed: input is NULL but its length is not 0");
+  EXPECT_EQ(Taken(wenkit_finish(nullptr, &n), n), "failed: the converter is NULL");
+  wenkit_close(c);
+  wenkit_close(ncr);
+}
+
+TEST(Library, VersionAndFaceWords) {
+  EXPECT_STREQ(wenkit_version(), WENKIT_VERSION);
+  const std::string expected = "\xC0\x59\xBE\x76";  // 頭髮
+  for (const char* face : {"Traditional", "traditional", "TRADITIONAL", "t", "T"}) {
+    wenkit_converter* c = wenkit_open("GBK", "BIG5", face);
+    ASSERT_NE(c, nullptr) << face;
+    EXPECT_EQ(ConvertWhole(c, "\xCD\xB7\xB7\xA2"), expected) << face;
+    wenkit_close(c);
+  }
+  for (const char* face : {"Simplified", "default", "s", "D"}) {
+    wenkit_converter* c = wenkit_open("GBK", "UTF8", face);
+    EXPECT_NE(c, nullptr) << face;
+    wenkit_close(c);
+  }
+  for (const char* face : {"Trad", "X", "", "Traditionalx"}) {
+    EXPECT_EQ(wenkit_open("GBK", "BIG5", face), nullptr) << face;
+    EXPECT_NE(std::string(wenkit_error()).find(std::string("\"") + face + "\""),
+              std::string::npos)
+        << wenkit_error();
+  }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,46 @@ TEST(DetectEncoding, OrderOfTests) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DetectEncoding(c.bytes), c.expected);
   }
+}
+
+// Whatever follows a start that decides, detection of the whole gives the
+// start's answer; a start that does not decide is shown by a continuation
+// that changes the answer where one exists.
+TEST(DetectEncodingOfStart, DecidesOnlyWhatNoContinuationChanges) {
+  const std::string gbk = Repeat("\xB5\xC4\xCA\xC7", 3000);       // 的是: GBK statistics
+  const std::string big5 = Repeat("\xAA\xBA\xAC\x4F", 3000);      // 的是 in Big5
+  const std::string ule = Repeat(std::string("a\0 \0", 4), 2000);  // UTF-16 by its NULs
+  struct Case {
+    std::string start;
+    std::optional<CodeKind> expected;
+  };
+  const Case cases[] = {
+      {"\xFF\xFE", ULE},
+      {"\xEF\xBB", std::nullopt},  // a mark only if BF follows
+      {"\xEF\xBB\xBF", UTF8},
+      {kAscii3006 + "\xC3\xA9", std::nullopt},
+      {kAscii3006 + "\xC3\xA9" + std::string(2000, 'a'), std::nullopt},  // one sample
+      {Repeat("\xC3\xA9", 3000), UTF8},
+      {gbk.substr(0, 4000), std::nullopt},  // fewer samples than the statistics take
+      {gbk, GBK},
+      {big5, BIG5},
+      {std::string(20000, 'a') + gbk.substr(0, 2000), std::nullopt},
+      {ule, std::nullopt},  // UTF-16 only if the whole size is even
+  };
+  for (const Case& c : cases) {
+    const std::optional<CodeKind> got = DetectEncodingOfStart(c.start);
+    EXPECT_EQ(got, c.expected) << c.start.substr(0, 16);
+    if (got) {
+      for (const std::string& more : {""s, "x"s, big5, gbk, ule}) {
+        EXPECT_EQ(DetectEncoding(c.start + more), *got) << c.start.substr(0, 16);
+      }
+    }
+  }
+  // The undecided ones, each with a continuation that gives another answer.
+  EXPECT_NE(DetectEncoding("\xEF\xBB"), DetectEncoding("\xEF\xBB\xBF"));
+  EXPECT_NE(DetectEncoding(kAscii3006 + "\xC3\xA9" + std::string(2000, 'a') + big5), GBK);
+  EXPECT_NE(DetectEncoding(ule), DetectEncoding(ule + "x"));
+  EXPECT_NE(DetectEncoding(gbk.substr(0, 4000) + big5), GBK);
 }
 
 }  // namespace

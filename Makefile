@@ -27,7 +27,7 @@ test: build
 	@[ -x $(BUILD)/wenkit_tests ] || { echo "make test: GoogleTest is missing; install it (sudo apt-get install libgtest-dev) and run make test again" >&2; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The program folder is $(PREFIX)/lib/wenkit, linked from $(PREFIX)/bin/wenkit.
+# The program folder is $(PREFIX)/lib/wenkit (WENKIT_PROGRAM_SUBDIR), linked from $(PREFIX)/bin/wenkit.
 # uninstall removes what the last install from $(BUILD) put under $(PREFIX).
 install: build
 	cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"

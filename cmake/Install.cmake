@@ -1,7 +1,11 @@
-# Install layout. The program keeps its settings, phrase data and index files
-# beside its executable, so everything it reads lives in one program folder,
-# PREFIX/lib/wenkit, and PREFIX/bin/wenkit is a relative symbolic link to it
-# (the program resolves the link to find its folder).
+# Install layout, as GNUInstallDirs has it: the library, its headers,
+# wenkit.pc and the CMake package under LIBDIR and INCLUDEDIR, the link to the
+# program under BINDIR, the manual page under MANDIR. The program keeps its
+# settings, phrase data and index files beside its executable, so everything
+# it reads lives in one program folder, PREFIX/WENKIT_PROGRAM_SUBDIR (lib/wenkit:
+# a program's own folder, as Debian has it, which no multiarch LIBDIR
+# changes), and BINDIR/wenkit is a relative symbolic link to it (the program
+# resolves the link to find its folder).
 #
 # Two install components:
 #   Runtime  the files themselves; this is what the Debian package holds.
@@ -11,7 +15,10 @@
 #            package does this in its postinst script instead, since dpkg
 #            unpacks the data files with their own modification times.
 
-set(WENKIT_PROGRAM_SUBDIR lib/wenkit)
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+set(WENKIT_PROGRAM_SUBDIR lib/wenkit CACHE STRING
+  "The program folder (executable, settings, phrase data), relative to the prefix")
 
 install(TARGETS wenkit RUNTIME DESTINATION ${WENKIT_PROGRAM_SUBDIR} COMPONENT Runtime)
 
@@ -46,19 +53,39 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/licenses
 # A link made here is installed as a link (file(INSTALL) keeps symbolic links).
 set(WENKIT_LINK_DIR ${CMAKE_BINARY_DIR}/install-link)
 file(MAKE_DIRECTORY ${WENKIT_LINK_DIR})
-file(CREATE_LINK ../${WENKIT_PROGRAM_SUBDIR}/wenkit ${WENKIT_LINK_DIR}/wenkit SYMBOLIC)
-install(FILES ${WENKIT_LINK_DIR}/wenkit DESTINATION bin COMPONENT Runtime)
+file(RELATIVE_PATH WENKIT_LINK_TARGET /${CMAKE_INSTALL_BINDIR} /${WENKIT_PROGRAM_SUBDIR}/wenkit)
+file(CREATE_LINK ${WENKIT_LINK_TARGET} ${WENKIT_LINK_DIR}/wenkit SYMBOLIC)
+install(FILES ${WENKIT_LINK_DIR}/wenkit DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
 # The library: the shared one for programs and the Python module (component
-# Library), the header, the static one and wenkit.pc for building against it
-# (Development). wenkit.pc finds the prefix from where it lies.
-install(TARGETS wenkit_shared LIBRARY DESTINATION lib COMPONENT Library NAMELINK_SKIP)
-install(TARGETS wenkit_shared LIBRARY DESTINATION lib COMPONENT Development NAMELINK_ONLY)
-install(TARGETS wenkit_static ARCHIVE DESTINATION lib COMPONENT Development)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/wenkit DESTINATION include COMPONENT Development)
+# Library), the headers, the static one, wenkit.pc and the CMake package
+# (find_package(wenkit) gives wenkit::wenkit and wenkit::wenkit_static) for
+# building against it (Development). Both package files find the prefix from
+# where they lie.
+install(TARGETS wenkit_shared EXPORT wenkitTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Library NAMELINK_COMPONENT Development)
+install(TARGETS wenkit_static EXPORT wenkitTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/wenkit ${WENKIT_GENERATED_INCLUDE_DIR}/wenkit
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+file(RELATIVE_PATH WENKIT_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" WENKIT_PC_PREFIX "${WENKIT_PC_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/wenkit.pc.in ${CMAKE_BINARY_DIR}/wenkit.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/wenkit.pc DESTINATION lib/pkgconfig COMPONENT Development)
-# Where Debian's python3 looks; the module finds the library three folders up.
+install(FILES ${CMAKE_BINARY_DIR}/wenkit.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+set(WENKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wenkit)
+install(EXPORT wenkitTargets NAMESPACE wenkit:: DESTINATION ${WENKIT_CMAKE_DIR}
+  COMPONENT Development)
+configure_package_config_file(${CMAKE_SOURCE_DIR}/packaging/wenkitConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/wenkitConfig.cmake INSTALL_DESTINATION ${WENKIT_CMAKE_DIR})
+# The C API keeps its calls within a major version (the shared library's
+# SOVERSION).
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/wenkitConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/wenkitConfig.cmake ${CMAKE_BINARY_DIR}/wenkitConfigVersion.cmake
+  DESTINATION ${WENKIT_CMAKE_DIR} COMPONENT Development)
+# Where Debian's python3 looks, whatever LIBDIR is; the module finds the
+# library three folders up (PREFIX/lib), else where the system looks.
 install(FILES ${CMAKE_SOURCE_DIR}/python/wenkit/__init__.py
   DESTINATION lib/python3/dist-packages/wenkit COMPONENT Library)
 
@@ -73,7 +100,7 @@ add_custom_command(
   COMMENT "Compressing the manual page"
   VERBATIM)
 add_custom_target(wenkit_man ALL DEPENDS ${WENKIT_DOC_DIR}/wenkit.1.gz)
-install(FILES ${WENKIT_DOC_DIR}/wenkit.1.gz DESTINATION share/man/man1 COMPONENT Runtime)
+install(FILES ${WENKIT_DOC_DIR}/wenkit.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 
 # Debian's own documentation files, for the package only: the changelog, and
 # NOTICE as the copyright file, pointing to the system's copy of the Apache
@@ -88,7 +115,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(wenkit_changelog ALL DEPENDS ${WENKIT_DOC_DIR}/changelog.gz)
 install(FILES ${WENKIT_DOC_DIR}/changelog.gz
-  DESTINATION share/doc/wenkit COMPONENT Debian EXCLUDE_FROM_ALL)
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Debian EXCLUDE_FROM_ALL)
 if(EXISTS ${CMAKE_SOURCE_DIR}/NOTICE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/NOTICE)
   file(READ ${CMAKE_SOURCE_DIR}/NOTICE notice)
@@ -99,12 +126,19 @@ systems, the complete text of the Apache License, Version 2.0 can be found in
 Public License, version 3, in /usr/share/common-licenses/LGPL-3.
 ")
   install(FILES ${WENKIT_DOC_DIR}/copyright
-    DESTINATION share/doc/wenkit COMPONENT Debian EXCLUDE_FROM_ALL)
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Debian EXCLUDE_FROM_ALL)
   foreach(package libwenkit1 libwenkit-dev)
     install(FILES ${WENKIT_DOC_DIR}/copyright ${WENKIT_DOC_DIR}/changelog.gz
-      DESTINATION share/doc/${package} COMPONENT ${package}-doc EXCLUDE_FROM_ALL)
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${package}-doc EXCLUDE_FROM_ALL)
   endforeach()
 endif()
+
+# The folders only this program uses, for Uninstall.cmake to remove once
+# empty, deepest first.
+file(WRITE ${CMAKE_BINARY_DIR}/install_folders.cmake "set(WENKIT_OWN_FOLDERS
+  ${WENKIT_PROGRAM_SUBDIR}/licenses ${WENKIT_PROGRAM_SUBDIR} ${CMAKE_INSTALL_INCLUDEDIR}/wenkit
+  ${WENKIT_CMAKE_DIR} lib/python3/dist-packages/wenkit/__pycache__ lib/python3/dist-packages/wenkit)
+")
 
 install(CODE "set(WENKIT_PROGRAM_SUBDIR \"${WENKIT_PROGRAM_SUBDIR}\")
 set(WENKIT_SETTINGS_DIGEST_FILE \"${CMAKE_BINARY_DIR}/install_settings.sha256\")"

@@ -39,14 +39,16 @@ endforeach()
 
 # The folders only this program uses go when nothing else is left in them
 # (Python's cache of the module goes with the module); shared ones (bin,
-# share/man/man1, lib/pkgconfig) stay.
+# share/man/man1, the pkgconfig folder) stay. The build that installed
+# names them beside its manifest.
 file(GLOB pythonCache "${prefix}/lib/python3/dist-packages/wenkit/__pycache__/__init__.*.pyc")
 if(pythonCache)
   file(REMOVE ${pythonCache})
 endif()
-foreach(dir "${prefix}/lib/wenkit/licenses" "${prefix}/lib/wenkit" "${prefix}/include/wenkit"
-    "${prefix}/lib/python3/dist-packages/wenkit/__pycache__"
-    "${prefix}/lib/python3/dist-packages/wenkit")
+get_filename_component(buildDir "${MANIFEST}" DIRECTORY)
+include("${buildDir}/install_folders.cmake")
+foreach(folder IN LISTS WENKIT_OWN_FOLDERS)
+  set(dir "${prefix}/${folder}")
   if(IS_DIRECTORY "${dir}")
     execute_process(COMMAND rmdir "${dir}" RESULT_VARIABLE notEmpty ERROR_QUIET)
     if(notEmpty)

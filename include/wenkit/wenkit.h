@@ -31,6 +31,8 @@
 
 #include <stddef.h>
 
+#include <wenkit/version.h> /* WENKIT_VERSION: the release, as a string */
+
 #if defined(__GNUC__)
 #define WENKIT_API __attribute__((visibility("default")))
 #else
@@ -40,8 +42,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define WENKIT_VERSION "1.3"
 
 typedef struct wenkit_converter wenkit_converter;
 

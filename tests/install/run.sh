@@ -108,37 +108,27 @@ convert_all() {
   done
 }
 
-# The library as a user builds against it: a five-line C program compiled
-# with pkg-config, linked with the shared library and, fully static, with the
-# static one; and the Python module finding the library by itself.
-cat >"$work/demo.c" <<'EOF_C'
-#include <stdio.h>
-#include <wenkit/wenkit.h>
-int main(void) {
-  wenkit_converter* c = wenkit_open(NULL, "BIG5", NULL);
-  size_t n;
-  char* out = c ? wenkit_convert(c, "\xcd\xb7\xb7\xa2 \xb8\xc9\xbe\xbb\n", 10, &n) : NULL;
-  if (!out) return puts(wenkit_error()), 1;
-  fwrite(out, 1, n, stdout);
-  wenkit_free(out);
-  wenkit_close(c);
-  return 0;
-}
-EOF_C
+# The library as a user builds against it: a small C program
+# (consumer/demo.c) compiled with pkg-config, linked with the shared library
+# and, fully static, with the static one; the same program built by a CMake
+# project through find_package(wenkit), against either library; and the
+# Python module finding the library by itself.
+demo="$top/tests/install/consumer/demo.c"
 
 # check_library <prefix> <label>: builds and runs the demo against the install.
 check_library() {
   local prefix=$1 label=$2 out
   export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
   # shellcheck disable=SC2046 # pkg-config gives several words
-  if ! cc "$work/demo.c" -o "$work/demo" $(pkg-config --cflags --libs wenkit) 2>"$work/cc.log"; then
+  if ! cc "$demo" -o "$work/demo" -DPACKAGE_VERSION="\"$(pkg-config --modversion wenkit)\"" \
+    $(pkg-config --cflags --libs wenkit) 2>"$work/cc.log"; then
     fail "$label: cc with pkg-config --cflags --libs wenkit: $(cat "$work/cc.log")"
   else
     check "$label: a C program built with pkg-config converts" \
       cmp -s <(LD_LIBRARY_PATH="$prefix/lib" "$work/demo") "$work/big5.txt"
   fi
   # shellcheck disable=SC2046
-  if ! cc "$work/demo.c" -o "$work/demo-static" -static \
+  if ! cc "$demo" -o "$work/demo-static" -static \
     $(pkg-config --cflags --static --libs wenkit) 2>"$work/cc.log"; then
     fail "$label: static link with pkg-config --static: $(cat "$work/cc.log")"
   else
@@ -146,6 +136,16 @@ check_library() {
       cmp -s <("$work/demo-static") "$work/big5.txt"
   fi
   unset PKG_CONFIG_PATH
+  rm -rf "$work/consumer"
+  if ! cmake -S "$top/tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+    >"$work/cmake.log" 2>&1 || ! cmake --build "$work/consumer" >>"$work/cmake.log" 2>&1; then
+    fail "$label: a CMake project with find_package(wenkit): $(cat "$work/cmake.log")"
+  else
+    check "$label: find_package(wenkit), wenkit::wenkit: the program converts" \
+      cmp -s <("$work/consumer/demo_shared") "$work/big5.txt"
+    check "$label: find_package(wenkit), wenkit::wenkit_static: the program converts" \
+      cmp -s <("$work/consumer/demo_static") "$work/big5.txt"
+  fi
   out=$(env -u WENKIT_LIBRARY PYTHONPATH="$prefix/lib/python3/dist-packages" python3 -c \
     'import sys, wenkit; sys.stdout.buffer.write(wenkit.convert("头发 干净\n".encode("gbk"), "BIG5"))' \
     2>&1 | od -An -tx1)
@@ -171,8 +171,9 @@ else
   check "bin/wenkit is a relative link to the program" \
     test "$(readlink "$prefix/bin/wenkit")" = ../lib/wenkit/wenkit
   check "manual page installed" test -f "$prefix/share/man/man1/wenkit.1.gz"
-  check "library, headers and wenkit.pc installed" \
+  check "library, headers, wenkit.pc and the CMake package installed" \
     test -f "$prefix/include/wenkit/wenkit.h" -a -f "$prefix/include/wenkit/wenkit.hpp" \
+    -a -f "$prefix/include/wenkit/version.h" -a -f "$prefix/lib/cmake/wenkit/wenkitConfig.cmake" \
     -a -f "$prefix/lib/libwenkit.a" -a -L "$prefix/lib/libwenkit.so" \
     -a -L "$prefix/lib/libwenkit.so.1" -a -f "$prefix/lib/pkgconfig/wenkit.pc"
   check_library "$prefix" "library in ~/.local"
@@ -207,8 +208,9 @@ else
 
   if HOME="$home" make_quiet uninstall; then
     check "uninstall removes the program folder" test ! -e "$lib"
-    check "uninstall removes the library, its headers and the Python module" \
+    check "uninstall removes the library, its headers, its CMake package and the Python module" \
       test ! -e "$prefix/include/wenkit" -a ! -e "$prefix/lib/libwenkit.so.1" \
+      -a ! -e "$prefix/lib/cmake/wenkit" \
       -a ! -e "$prefix/lib/pkgconfig/wenkit.pc" -a ! -e "$prefix/lib/python3/dist-packages/wenkit"
     check "uninstall removes the link and the manual page" \
       test ! -e "$prefix/bin/wenkit" -a ! -L "$prefix/bin/wenkit" \
@@ -342,7 +344,9 @@ else
   for path in ./usr/lib/libwenkit.so.1.3.0 ./usr/lib/libwenkit.so.1-\>libwenkit.so.1.3.0 \
     ./usr/lib/python3/dist-packages/wenkit/__init__.py ./usr/include/wenkit/wenkit.h \
     ./usr/include/wenkit/wenkit.hpp ./usr/lib/libwenkit.a ./usr/lib/libwenkit.so-\>libwenkit.so.1 \
-    ./usr/lib/pkgconfig/wenkit.pc ./usr/share/doc/libwenkit1/copyright \
+    ./usr/lib/pkgconfig/wenkit.pc ./usr/include/wenkit/version.h \
+    ./usr/lib/cmake/wenkit/wenkitConfig.cmake ./usr/lib/cmake/wenkit/wenkitTargets.cmake \
+    ./usr/share/doc/libwenkit1/copyright \
     ./usr/share/doc/libwenkit-dev/copyright; do
     grep -qxF -- "$path" <<<"$contents" || fail "library packages lack $path"
   done
@@ -363,7 +367,7 @@ else
     if dpkg -P libwenkit-dev libwenkit1 >"$work/dpkg.log" 2>&1; then
       check "dpkg -P of the library packages leaves nothing behind" \
         test -z "$(dpkg-query -W libwenkit1 libwenkit-dev 2>/dev/null)" \
-        -a ! -e /usr/include/wenkit -a ! -e /usr/lib/libwenkit.so.1 \
+        -a ! -e /usr/include/wenkit -a ! -e /usr/lib/libwenkit.so.1 -a ! -e /usr/lib/cmake/wenkit \
         -a ! -e /usr/lib/python3/dist-packages/wenkit
     else
       fail "dpkg -P of the library packages"

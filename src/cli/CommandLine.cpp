@@ -32,19 +32,19 @@ bool ReadOption(const std::string& arg, CommandLine& cmd, std::optional<Face>& f
       return true;
     case 'C':
       if (arg.size() != 3 || AsciiUpper(arg[2]) != 'U') return false;
-      cmd.DecodeNcr = true;
+      cmd.Convert.DecodeNcr = true;
       return true;
     case 'F':
       if (arg.size() < 4 || arg[2] != ':') return false;
       face = FaceByLetter(arg[3]);
       return face.has_value();
     case 'I':
-      if (arg.size() < 6 || arg[2] != ':' || cmd.CodeIn != CodeNone) return false;
-      cmd.CodeIn = CodeByName(std::string_view(arg).substr(3));
+      if (arg.size() < 6 || arg[2] != ':' || cmd.Convert.CodeIn != CodeNone) return false;
+      cmd.Convert.CodeIn = CodeByName(std::string_view(arg).substr(3));
       return true;
     case 'O':
-      if (arg.size() < 6 || arg[2] != ':' || cmd.CodeOut != CodeNone) return false;
-      cmd.CodeOut = CodeByName(std::string_view(arg).substr(3));
+      if (arg.size() < 6 || arg[2] != ':' || cmd.Convert.CodeOut != CodeNone) return false;
+      cmd.Convert.CodeOut = CodeByName(std::string_view(arg).substr(3));
       return true;
     default:
       return false;
@@ -57,8 +57,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd) {
   if (args.size() < 2 || args.size() > 8) return false;
   cmd.FileIn.clear();
   cmd.FileOut.clear();
-  cmd.CodeIn = CodeNone;
-  cmd.CodeOut = CodeNone;
+  cmd.Convert.CodeIn = CodeNone;
+  cmd.Convert.CodeOut = CodeNone;
   std::optional<Face> face;
 
   for (const std::string& arg : args) {
@@ -73,8 +73,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd) {
     }
   }
 
-  if (cmd.CodeOut == CodeNone || cmd.FileIn.empty()) return false;
-  cmd.Face = FaceFor(cmd.CodeOut, face);
+  if (cmd.Convert.CodeOut == CodeNone || cmd.FileIn.empty()) return false;
+  cmd.Convert.Face = FaceFor(cmd.Convert.CodeOut, face);
   if (cmd.FileOut.empty()) cmd.FileOut = cmd.FileIn;
   return true;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "encoding/constant.h"
+#include "convert/ConvertOptions.h"
 
 namespace wenkit {
 
@@ -11,12 +11,11 @@ namespace wenkit {
 struct CommandLine {
   std::string FileIn;
   std::string FileOut;
-  CodeKind CodeIn = CodeNone;  // none given: each input's code is detected
-  CodeKind CodeOut = CodeNone;
-  wenkit::Face Face = Default;
+  // The codes, the face and the conversion's own flags as asked for; CodeIn
+  // none: each input's code is detected. The run fills in the rest per file.
+  ConvertOptions Convert;
   bool Quiet = false;
   bool Backup = false;
-  bool DecodeNcr = false;
 };
 
 // The arguments without the program's own name. Fills cmd; true when the run

@@ -238,7 +238,7 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
       run.Backups.Reserve(backup);
     }
   }
-  const CodeKind codeIn = InputCode(settings.Cmd.CodeIn, stream);
+  const CodeKind codeIn = InputCode(settings.Cmd.Convert.CodeIn, stream);
   // The output is written while the text converts: a large file is never
   // held whole a second time.
   const ConvertOptions options = settings.ConvertOptionsFor(codeIn, html);
@@ -302,7 +302,7 @@ FileAhead PrepareFile(const RunSettings& settings, const ConvertTables& tables,
   }
   try {
     stream.LoadFromFile(fullInputPath);
-    const CodeKind codeIn = InputCode(settings.Cmd.CodeIn, stream);
+    const CodeKind codeIn = InputCode(settings.Cmd.Convert.CodeIn, stream);
     auto output = std::make_unique<ReplacingFile>(look.OutputPath, Flush::WhenReplacing, &folders);
     if (look.InPlace) output->RequireUnchanged(*look.Output);
     ConvertStream(stream, settings.ConvertOptionsFor(codeIn, *look.Html), tables, *output);

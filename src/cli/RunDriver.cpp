@@ -76,7 +76,7 @@ void RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads) {
   CompleteSettings(ini, settingsFile);
 
   MemoryStream stream;
-  const ConvertTables tables = LoadTablesFor(asked.Face, settings.ProgramDir, ini);
+  const ConvertTables tables = LoadTablesFor(asked.Convert.Face, settings.ProgramDir, ini);
 
   BackupNames backups;
   FolderSyncs folders;

@@ -13,21 +13,20 @@ RunSettings RunSettings::Make(CommandLine cmd, std::string programDir, unsigned 
   run.Say = messages;
   run.FixHtmlCharset = ini.ReadBool(kSettingsSection, "FixHtmlCharset", true);
   run.AddBOMtoUTF8 =
-      run.Cmd.CodeOut == UTF8 && ini.ReadBool(kSettingsSection, "AddBOMtoUTF8", true);
+      run.Cmd.Convert.CodeOut == UTF8 && ini.ReadBool(kSettingsSection, "AddBOMtoUTF8", true);
   run.Ignore = MaskList(ini.ReadString(kSettingsSection, "Ignore", kIgnoreDefault));
   run.HtmlType = MaskList(ini.ReadString(kSettingsSection, "HtmlType", kHtmlTypeDefault));
   return run;
 }
 
 ConvertOptions RunSettings::ConvertOptionsFor(CodeKind codeIn, bool html) const {
-  return ConvertOptions{.CodeIn = codeIn,
-                        .CodeOut = Cmd.CodeOut,
-                        .Face = Cmd.Face,
-                        .FixHtmlCharset = html,
-                        .DecodeNcr = Cmd.DecodeNcr,
-                        .AddBOMtoUTF8 = AddBOMtoUTF8,
-                        .DataDir = ProgramDir,
-                        .Threads = Threads};
+  ConvertOptions options = Cmd.Convert;
+  options.CodeIn = codeIn;
+  options.FixHtmlCharset = html;
+  options.AddBOMtoUTF8 = AddBOMtoUTF8;
+  options.DataDir = ProgramDir;
+  options.Threads = Threads;
+  return options;
 }
 
 }  // namespace wenkit

@@ -13,7 +13,7 @@ std::string FlagLetters(const CommandLine& cmd) {
   std::string s;
   if (cmd.Quiet) s += 'q';
   if (cmd.Backup) s += 'b';
-  if (cmd.DecodeNcr) s += 'n';
+  if (cmd.Convert.DecodeNcr) s += 'n';
   return s;
 }
 
@@ -105,9 +105,9 @@ TEST(ParseCommandLine, ArgumentVectors) {
     if (!ok || !c.ok) continue;
     EXPECT_EQ(cmd.FileIn, c.fileIn);
     EXPECT_EQ(cmd.FileOut, c.fileOut);
-    EXPECT_EQ(cmd.CodeIn, c.codeIn);
-    EXPECT_EQ(cmd.CodeOut, c.codeOut);
-    EXPECT_EQ(cmd.Face, c.face);
+    EXPECT_EQ(cmd.Convert.CodeIn, c.codeIn);
+    EXPECT_EQ(cmd.Convert.CodeOut, c.codeOut);
+    EXPECT_EQ(cmd.Convert.Face, c.face);
   }
 }
 
@@ -129,14 +129,14 @@ TEST(ParseCommandLine, WrongArgumentCountSetsNothing) {
       {"/o:GBK", "/q", "/b", "/cu", "/f:T", "/i:GBK", "a", "b", "/q"},
   };
   for (const auto& args : counts) {
-    CommandLine cmd{"in", "out", UTF8, ULE, Simplified};
+    CommandLine cmd{"in", "out", {.CodeIn = UTF8, .CodeOut = ULE, .Face = Simplified}};
     EXPECT_FALSE(ParseCommandLine(args, cmd)) << args.size() << " arguments";
     EXPECT_EQ(FlagLetters(cmd), "");
     EXPECT_EQ(cmd.FileIn, "in");
     EXPECT_EQ(cmd.FileOut, "out");
-    EXPECT_EQ(cmd.CodeIn, UTF8);
-    EXPECT_EQ(cmd.CodeOut, ULE);
-    EXPECT_EQ(cmd.Face, Simplified);
+    EXPECT_EQ(cmd.Convert.CodeIn, UTF8);
+    EXPECT_EQ(cmd.Convert.CodeOut, ULE);
+    EXPECT_EQ(cmd.Convert.Face, Simplified);
   }
 }
 

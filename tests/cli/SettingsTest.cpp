@@ -18,7 +18,7 @@ using test::WriteFile;
 // A run's settings as a run to codeOut reads them from the file.
 RunSettings Read(const IniSnapshot& ini, CodeKind codeOut) {
   CommandLine cmd;
-  cmd.CodeOut = codeOut;
+  cmd.Convert.CodeOut = codeOut;
   return RunSettings::Make(cmd, "/prog/", 1, Messages(), ini);
 }
 

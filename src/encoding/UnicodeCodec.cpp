@@ -1,5 +1,7 @@
 #include "encoding/UnicodeCodec.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,15 +16,7 @@
 namespace wenkit {
 namespace {
 
-bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
-
-// True when lead and second can begin a sequence for U+10000..U+10FFFF.
-bool StartsFourByteSequence(uint8_t lead, uint8_t second) {
-  if (lead < 0xF0 || lead > 0xF4 || !IsContinuation(second)) return false;
-  if (lead == 0xF0) return second >= 0x90;
-  if (lead == 0xF4) return second <= 0x8F;
-  return true;
-}
+constexpr char16_t kReplacement = 0xFFFD;
 
 char16_t ThreeByteUnit(const uint8_t* p) {
   return static_cast<char16_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
@@ -37,6 +31,21 @@ void WriteThreeBytes(char16_t u, uint8_t* out) {
 uint64_t Load8(const void* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The bytes at p with the first one lowest, whatever the processor's order.
+template <class Word>
+Word LoadLittle(const uint8_t* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) {
+    if constexpr (sizeof w == 8) {
+      w = __builtin_bswap64(w);
+    } else {
+      w = __builtin_bswap32(w);
+    }
+  }
   return w;
 }
 
@@ -169,117 +178,257 @@ bool HasMark(std::string_view bytes, std::string_view mark) {
   return bytes.substr(0, mark.size()) == mark;
 }
 
-// Decodes while more than keep bytes are left; returns the position of what
-// is left. With keep 3 or more every sequence it starts is complete.
-const uint8_t* DecodeUtf8(const uint8_t* p, const uint8_t* const end, size_t keep,
-                          char16_t*& outRef) {
+// The decoder's blocks: with at least kBytes bytes at p, Decode writes the
+// units of the bytes it takes at out, moves out on past them and returns how
+// many bytes it took, or returns 0 for bytes left to the sequence loop. A
+// block takes only bytes that the loop would read the same way.
+
+// The plain sequence loop alone: the reference the blocks are tested against.
+struct NoDecodeBlock {
+  static constexpr size_t kBytes = 1;
+  static size_t Decode(const uint8_t*, char16_t*&) { return 0; }
+};
+
+// Any processor: eight ASCII bytes, or four three-byte sequences (Chinese
+// text is mostly made of them), each checked in full: continuation bytes,
+// no overlong form, no encoded surrogate.
+struct WordBlocks {
+  static constexpr size_t kBytes = 12;
+
+  static size_t Decode(const uint8_t* p, char16_t*& out) {
+    const uint64_t head = LoadLittle<uint64_t>(p);
+    if ((head & 0x8080808080808080ull) == 0) {
+      for (int k = 0; k < 8; ++k) out[k] = p[k];
+      out += 8;
+      return 8;
+    }
+    // Leads at 0, 3, 6 and 9 must be E0..EF, every other byte 80..BF.
+    if ((head & 0xC0F0C0C0F0C0C0F0ull) != 0x80E08080E08080E0ull ||
+        (LoadLittle<uint32_t>(p + 8) & 0xC0C0F0C0u) != 0x8080E080u) {
+      return 0;
+    }
+    bool bad = false;
+    for (int k = 0; k < 4; ++k) {
+      const char16_t u = ThreeByteUnit(p + 3 * k);
+      bad |= u < 0x800 || IsSurrogate(u);
+      out[k] = u;
+    }
+    if (bad) return 0;
+    out += 4;
+    return 12;
+  }
+};
+
+#if defined(__x86_64__)
+// x86-64 with SSSE3: sixteen ASCII bytes, or five three-byte sequences in
+// the first fifteen bytes, checked as WordBlocks checks them; a shuffle
+// gathers each sequence's bytes into its unit's lane.
+struct SixteenBytes {
+  static constexpr size_t kBytes = 16;
+
+  [[gnu::target("ssse3")]] static size_t Decode(const uint8_t* p, char16_t*& out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    auto* dest = reinterpret_cast<__m128i*>(out);
+    if (_mm_movemask_epi8(bytes) == 0) {
+      _mm_storeu_si128(dest, _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(dest + 1, _mm_unpackhi_epi8(bytes, zero));
+      out += 16;
+      return 16;
+    }
+    // Leads at 0, 3, 6, 9 and 12 must be E0..EF, bytes 1..14 between them
+    // 80..BF; byte 15 is not looked at.
+    const __m128i shape =
+        _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0);
+    const __m128i want = _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128,
+                                       -128, -32, -128, -128, 0);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, shape), want)) != 0xFFFF) return 0;
+    // Lane k: the lead of sequence k in its high byte; its second and third
+    // bytes as the high and low byte.
+    const __m128i leads = _mm_shuffle_epi8(
+        bytes, _mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1));
+    const __m128i trails = _mm_shuffle_epi8(
+        bytes, _mm_setr_epi8(2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1, -1, -1));
+    const __m128i units =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(leads, _mm_set1_epi16(0x0F00)), 4),
+                     _mm_or_si128(_mm_srli_epi16(_mm_and_si128(trails, _mm_set1_epi16(0x3F00)), 2),
+                                  _mm_and_si128(trails, _mm_set1_epi16(0x003F))));
+    // No overlong form (below U+0800), no surrogate.
+    const __m128i top = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
+    const __m128i bad =
+        _mm_or_si128(_mm_cmpeq_epi16(top, zero),
+                     _mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800))));
+    if ((_mm_movemask_epi8(bad) & 0x3FF) != 0) return 0;
+    _mm_storeu_si128(dest, units);
+    out += 5;
+    return 15;
+  }
+};
+#endif
+
+// Decodes from p to end; returns where it stopped. With last false a
+// sequence cut off by end is left for the next piece (the return points at
+// its lead); with last true it gives one U+FFFD. Inlined into each build.
+template <class Block>
+[[gnu::always_inline]] inline const uint8_t* DecodeBytes(const uint8_t* p, const uint8_t* const end,
+                                                         bool last, char16_t*& outRef) {
   char16_t* out = outRef;
-  while (static_cast<size_t>(end - p) > keep) {
-    if (end - p >= 12) {
-      // Chinese text is mostly three-byte sequences led by E0..EF; four of
-      // them take one test. Only the lead decides the length.
-      const uint8_t leads = p[0] & p[3] & p[6] & p[9];
-      const uint8_t anyLead = p[0] | p[3] | p[6] | p[9];
-      if ((leads & 0xF0) == 0xE0 && (anyLead & 0xF0) == 0xE0) {
-        for (int k = 0; k < 4; ++k) out[k] = ThreeByteUnit(p + 3 * k);
-        out += 4;
-        p += 12;
+  while (p < end) {
+    if (static_cast<size_t>(end - p) >= Block::kBytes) {
+      if (const size_t n = Block::Decode(p, out); n != 0) {
+        p += n;
         continue;
       }
     }
     const uint8_t lead = *p;
-    const size_t left = static_cast<size_t>(end - p);
     if (lead < 0x80) {
-      // ASCII runs (markup, line ends) go eight bytes at a time.
-      if (left >= 8 && (Load8(p) & 0x8080808080808080ull) == 0) {
-        for (int k = 0; k < 8; ++k) out[k] = p[k];
-        out += 8;
-        p += 8;
-      } else {
-        *out++ = lead;
-        p += 1;
-      }
-    } else if (lead >= 0xC0 && lead <= 0xDF) {
-      if (left < 2) break;
-      *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (p[1] & 0x3F));
-      p += 2;
-    } else {
-      if (left < 3) break;
-      if (StartsFourByteSequence(lead, p[1]) && IsContinuation(p[2])) {
-        // A well-formed four-byte sequence is one code point; cut off by the
-        // end, it is dropped like any other cut-off sequence.
-        if (left < 4) break;
-        if (IsContinuation(p[3])) {
-          const uint32_t cp =
-              (lead & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
-          out[0] = HighSurrogateOf(cp);
-          out[1] = LowSurrogateOf(cp);
-          out += 2;
-          p += 4;
+      *out++ = lead;
+      ++p;
+      continue;
+    }
+    // Files written before held U+0000 in these two overlong forms; the
+    // beginning of one at the end of a piece waits for the next piece.
+    if (lead == 0xC0 || lead == 0xE0) {
+      const size_t length = lead == 0xC0 ? 2 : 3;
+      const size_t have = std::min(length, static_cast<size_t>(end - p));
+      if (std::all_of(p + 1, p + have, [](uint8_t b) { return b == 0x80; })) {
+        if (have == length) {
+          *out++ = 0;
+          p += length;
           continue;
         }
+        if (!last) break;
       }
-      *out++ = ThreeByteUnit(p);
-      p += 3;
+    }
+    // The bounds of the second byte exclude overlong forms, encoded
+    // surrogates and values past U+10FFFF; any later byte is 80..BF.
+    size_t needed;
+    uint8_t lower = 0x80, upper = 0xBF;
+    uint32_t cp;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      needed = 1;
+      cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      needed = 2;
+      cp = lead & 0x0Fu;
+      if (lead == 0xE0) lower = 0xA0;
+      if (lead == 0xED) upper = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      needed = 3;
+      cp = lead & 0x07u;
+      if (lead == 0xF0) lower = 0x90;
+      if (lead == 0xF4) upper = 0x8F;
+    } else {
+      *out++ = kReplacement;  // a continuation byte or a byte no sequence begins with
+      ++p;
+      continue;
+    }
+    const uint8_t* q = p + 1;
+    bool whole = true;
+    for (; needed > 0; --needed, ++q) {
+      if (q == end) {
+        if (!last) {
+          outRef = out;
+          return p;
+        }
+        whole = false;
+        break;
+      }
+      if (*q < lower || *q > upper) {  // *q is read afresh
+        whole = false;
+        break;
+      }
+      cp = cp << 6 | (*q & 0x3Fu);
+      lower = 0x80;
+      upper = 0xBF;
+    }
+    p = q;
+    if (!whole) {
+      *out++ = kReplacement;
+    } else if (cp < 0x10000) {
+      *out++ = static_cast<char16_t>(cp);
+    } else {
+      out[0] = HighSurrogateOf(cp);
+      out[1] = LowSurrogateOf(cp);
+      out += 2;
     }
   }
   outRef = out;
   return p;
 }
 
+#if defined(__x86_64__)
+[[gnu::target("ssse3")]] const uint8_t* DecodeBytesSsse3(const uint8_t* p, const uint8_t* end,
+                                                         bool last, char16_t*& out) {
+  return DecodeBytes<SixteenBytes>(p, end, last, out);
+}
+#endif
+
+const uint8_t* DecodeWith(Utf8DecodeKernel kernel, const uint8_t* p, const uint8_t* end, bool last,
+                          char16_t*& out) {
+  switch (kernel) {
+    case Utf8DecodeKernel::Plain:
+      return DecodeBytes<NoDecodeBlock>(p, end, last, out);
+    case Utf8DecodeKernel::Words:
+      return DecodeBytes<WordBlocks>(p, end, last, out);
+    case Utf8DecodeKernel::Ssse3:
+#if defined(__x86_64__)
+      return DecodeBytesSsse3(p, end, last, out);
+#else
+      break;
+#endif
+  }
+  throw std::invalid_argument("the kernel does not run here");
+}
+
+Utf8DecodeKernel FastestDecode() {
+  static const Utf8DecodeKernel fastest =
+      KernelRuns(Utf8DecodeKernel::Ssse3) ? Utf8DecodeKernel::Ssse3 : Utf8DecodeKernel::Words;
+  return fastest;
+}
+
+bool HasSsse3() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("ssse3");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
-size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out) {
+bool KernelRuns(Utf8DecodeKernel kernel) {
+  switch (kernel) {
+    case Utf8DecodeKernel::Plain:
+    case Utf8DecodeKernel::Words:
+      return true;
+    case Utf8DecodeKernel::Ssse3:
+      return HasSsse3();
+  }
+  return false;
+}
+
+size_t Utf8DecodeWith(Utf8DecodeKernel kernel, const uint8_t* bytes, size_t count, char16_t* out) {
   char16_t* const start = out;
-  DecodeUtf8(bytes, bytes + count, 0, out);
+  DecodeWith(kernel, bytes, bytes + count, true, out);
   return static_cast<size_t>(out - start) * 2;
+}
+
+size_t Utf8Decode(const uint8_t* bytes, size_t count, char16_t* out) {
+  return Utf8DecodeWith(FastestDecode(), bytes, count, out);
 }
 
 size_t Utf8DecodePiece(const uint8_t* bytes, size_t count, char16_t* out, size_t& consumed) {
   char16_t* const start = out;
-  consumed = static_cast<size_t>(DecodeUtf8(bytes, bytes + count, 3, out) - bytes);
+  consumed =
+      static_cast<size_t>(DecodeWith(FastestDecode(), bytes, bytes + count, false, out) - bytes);
   return static_cast<size_t>(out - start);
 }
 
-namespace {
-
-// The bytes the decoder takes for the sequence that begins at p, with at
-// least three more bytes after p.
-size_t SequenceLength(const uint8_t* p) {
-  if (p[0] < 0x80) return 1;
-  if (p[0] >= 0xC0 && p[0] <= 0xDF) return 2;
-  if (StartsFourByteSequence(p[0], p[1]) && IsContinuation(p[2]) && IsContinuation(p[3])) return 4;
-  return 3;
-}
-
-}  // namespace
-
 bool Utf8SequenceEndsBefore(const uint8_t* bytes, size_t size, size_t at) {
-  // Continuation bytes are read as leads of their own where a sequence
-  // begins with them, so a walk begun in the middle of a character can stay
-  // out of step for a while; a line end or two brings it back in Chinese text.
-  constexpr size_t kWalkBack = 256;
-  if (at < 4 || size - at < 4) return false;
-  const size_t from = at > kWalkBack ? at - kWalkBack : 0;
-  // No sequence is longer than four bytes, so one of the four bytes from
-  // from on begins one; when the sequences from each of them end at at, so
-  // do the text's own.
-  for (size_t first = from; first < from + 4; ++first) {
-    size_t p = first;
-    size_t last = first;
-    while (p < at) {
-      last = p;
-      p += SequenceLength(bytes + p);
-    }
-    if (p != at) return false;
-    // At the end of a text a four-byte sequence that lacks its last byte is
-    // dropped; within it those three bytes are one unit.
-    if (at - last == 3 && StartsFourByteSequence(bytes[last], bytes[last + 1]) &&
-        IsContinuation(bytes[last + 2])) {
-      return false;
-    }
-  }
-  return true;
+  // No sequence takes an ASCII byte, and a sequence an ASCII byte cuts off
+  // gives the same U+FFFD as one the end of the text cuts off.
+  return at < size && bytes[at] < 0x80;
 }
 
 namespace {
@@ -316,7 +465,8 @@ template <class Block>
       out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
       out += 4;
     } else {
-      WriteThreeBytes(u, out);  // lone surrogates too
+      // A lone surrogate has no UTF-8 form.
+      WriteThreeBytes(IsSurrogate(u) ? kReplacement : u, out);
       out += 3;
     }
   }
@@ -338,11 +488,7 @@ bool KernelRuns(Utf8EncodeKernel kernel) {
     case Utf8EncodeKernel::FourUnits:
       return true;
     case Utf8EncodeKernel::Ssse3:
-#if defined(__x86_64__)
-      return __builtin_cpu_supports("ssse3");
-#else
-      return false;
-#endif
+      return HasSsse3();
   }
   return false;
 }

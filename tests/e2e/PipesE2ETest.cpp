@@ -247,5 +247,54 @@ TEST_F(PipesE2E, FilesThatAreNotPlainlyUtf16KeepTheirDetection) {
   }
 }
 
+// Each case: the printf argument of the input, the options, the output bytes.
+struct PipeCase {
+  const char* input;
+  const char* options;
+  std::string output;
+};
+
+TEST_F(PipesE2E, IllFormedUtf8GivesOneReplacementPerBadPart) {
+  const PipeCase cases[] = {
+      // A bad lead before markup: the quote and the "<" stay.
+      {"x\\344\"<y\\n", "/i:UTF8 /o:ULE", std::string("\xFF\xFEx\0\xFD\xFF\"\0<\0y\0\n\0", 14)},
+      {"abc\\377def", "/i:UTF8 /o:UBE", std::string("\xFE\xFF\0a\0b\0c\xFF\xFD\0d\0e\0f", 16)},
+      // The overlong "/" is two bad bytes, no "/".
+      {"x\\300\\257y", "/i:UTF8 /o:UTF8 /f:s", "\xEF\xBB\xBFx\xEF\xBF\xBD\xEF\xBF\xBDy"},
+      // An encoded surrogate never reaches UTF-8 output.
+      {"\\355\\240\\200", "/i:UTF8 /o:UTF8 /f:t",
+       "\xEF\xBB\xBF\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // A sequence cut off by the end leaves one replacement.
+      {"ab\\344\\270", "/i:UTF8 /o:ULE",
+       std::string("\xFF\xFE"
+                   "a\0b\0\xFD\xFF",
+                   8)},
+      // In code-page output the replacement is "?".
+      {"x\\344\"<y\\355\\240\\200", "/i:UTF8 /o:GBK", "x?\"<y???"},
+      {"x\\344\"<y\\355\\240\\200", "/i:UTF8 /o:BIG5", "x?\"<y???"},
+      {"x\\344\"<y\\355\\240\\200", "/i:UTF8 /o:GBK /f:t", "x?\"<y???"},
+      // The two old forms of U+0000 still read as it.
+      {"a\\300\\200b\\340\\200\\200c", "/i:UTF8 /o:ULE",
+       std::string("\xFF\xFE"
+                   "a\0\0\0b\0\0\0c\0",
+                   12)},
+  };
+  for (const PipeCase& c : cases) {
+    const RunResult r =
+        Shell(std::string("printf '") + c.input + "' | \"$W\" /q " + c.options + " -");
+    EXPECT_EQ(r.out, c.output) << c.input << " " << c.options;
+    EXPECT_EQ(r.err, "") << c.input << " " << c.options;
+    EXPECT_EQ(r.exitCode, 0) << c.input << " " << c.options;
+  }
+}
+
+// UTF-8 written back as UTF-8 with no typeface step is left as it stands,
+// bad bytes and all: nothing asks for its text to change.
+TEST_F(PipesE2E, Utf8WrittenBackAsItIsKeepsEveryByte) {
+  const RunResult r = Shell("printf 'x\\344\"<y\\355\\240\\200\\n' | \"$W\" /q /i:UTF8 /o:UTF8 -");
+  EXPECT_EQ(r.out, "x\xE4\"<y\xED\xA0\x80\n");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
 }  // namespace
 }  // namespace wenkit::test

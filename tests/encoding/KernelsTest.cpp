@@ -72,6 +72,71 @@ std::string RandomBytes(std::mt19937& rng, size_t length) {
   return bytes;
 }
 
+// UTF-8 as the decoder meets it: runs of ASCII, of hanzi, of every length
+// of sequence, with bytes that break them (a cut sequence, a lone
+// continuation, an overlong form, an encoded surrogate, the old forms of
+// U+0000) now and then.
+std::string RandomUtf8(std::mt19937& rng, size_t length) {
+  const char* const pieces[] = {"a",
+                                "\n",
+                                "\xE4\xB8\xAD",
+                                "\xE6\x96\x87",
+                                "\xEF\xBC\x8C",
+                                "\xC3\xA9",
+                                "\xF0\xA0\x80\x80",
+                                "\xE4\xB8",
+                                "\xF0\x9F\x98",
+                                "\x80",
+                                "\xBF",
+                                "\xC0\xAF",
+                                "\xE0\x9F\xBF",
+                                "\xED\xA0\x80",
+                                "\xED\x9F\xBF",
+                                "\xF4\x90\x80\x80",
+                                "\xC0\x80",
+                                "\xE0\x80\x80",
+                                "\xFF"};
+  std::string bytes;
+  while (bytes.size() < length) {
+    const size_t kind = rng() % 4 == 0 ? rng() % std::size(pieces) : rng() % 5;
+    for (size_t n = 1 + rng() % 24; n > 0 && bytes.size() < length; --n) bytes += pieces[kind];
+    if (rng() % 8 == 0) bytes.push_back(static_cast<char>(rng() % 256));
+  }
+  bytes.resize(length);  // which may cut the last sequence
+  return bytes;
+}
+
+std::u16string UnitsOf(Utf8DecodeKernel kernel, const std::string& bytes) {
+  std::u16string out(bytes.size(), u'\0');  // exactly the documented room
+  out.resize(Utf8DecodeWith(kernel, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                            out.data()) /
+             2);
+  return out;
+}
+
+class Utf8DecodeKernels : public ::testing::TestWithParam<Utf8DecodeKernel> {};
+
+TEST_P(Utf8DecodeKernels, AgreeWithThePlainLoop) {
+  if (!KernelRuns(GetParam())) GTEST_SKIP() << "this processor cannot run the kernel";
+  std::mt19937 rng(65001);
+  for (int round = 0; round < 40; ++round) {
+    for (const size_t length : kLengths) {
+      for (const std::string& bytes : {RandomUtf8(rng, length), RandomBytes(rng, length)}) {
+        ASSERT_EQ(UnitsOf(GetParam(), bytes), UnitsOf(Utf8DecodeKernel::Plain, bytes))
+            << "length " << length << " round " << round;
+      }
+    }
+  }
+}
+
+std::string Utf8DecodeKernelName(const ::testing::TestParamInfo<Utf8DecodeKernel>& info) {
+  const char* const names[] = {"Plain", "Words", "Ssse3"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Utf8DecodeKernels, ::testing::ValuesIn(kUtf8DecodeKernels),
+                         Utf8DecodeKernelName);
+
 std::u16string UnitsOf(CodePageDecodeKernel kernel, const std::string& bytes, int codePage) {
   std::u16string out(bytes.size() + 8, u'\0');
   out.resize(CodePageDecodeWith(kernel, reinterpret_cast<const uint8_t*>(bytes.data()),

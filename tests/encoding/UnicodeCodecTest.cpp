@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "encoding/UnicodeCodec.h"
+#include "support/LoneSurrogates.h"
 
 #ifdef WENKIT_HAVE_ICU
 #include <unicode/ustring.h>
+
+#include "support/IcuUtf8.h"
 #endif
 
 namespace wenkit {
@@ -43,42 +46,138 @@ std::string Encode(const std::u16string& text) {
   return std::string(reinterpret_cast<const char*>(out.data()), n);
 }
 
-TEST(Utf8Decode, ReadsByTheLeadByteAlone) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    std::u16string units;
-  } cases[] = {
-      {"empty", "", u""},
-      {"ascii", "Az", u"Az"},
-      {"two bytes", Bytes({0xC3, 0xA9}), u"\u00E9"},
-      {"three bytes", Bytes({0xE4, 0xB8, 0xAD}), u"中"},
-      {"U+0000 as three bytes", Bytes({0xE0, 0x80, 0x80}), Units({0})},
-      {"overlong U+0000", Bytes({0xC0, 0x80}), Units({0})},
-      {"overlong A", Bytes({0xC1, 0x81}), u"A"},
-      {"trail not checked", Bytes({0xC3, 0x41}), u"\u00C1"},
-      {"lone continuation as a lead", Bytes({0x80, 0x41, 0x42}), u"B"},
-      {"lone 0x80 at the end dropped", Bytes({0x41, 0x80}), u"A"},
-      {"cut-off two bytes", Bytes({0x41, 0xC3}), u"A"},
-      {"cut-off three bytes", Bytes({0xE4, 0xB8}), u""},
-      {"no mark here", Bytes({0xEF, 0xBB, 0x41}), u"\uFEC1"},
-      {"encoded surrogates", Bytes({0xED, 0xA0, 0x80, 0xED, 0xB0, 0x80}), Units({0xD800, 0xDC00})},
-      // Four-byte sequences: well-formed ones give a surrogate pair.
-      {"U+20000", Bytes({0xF0, 0xA0, 0x80, 0x80}), Units({0xD840, 0xDC00})},
-      {"U+10000", Bytes({0xF0, 0x90, 0x80, 0x80}), Units({0xD800, 0xDC00})},
-      {"U+10FFFF", Bytes({0xF4, 0x8F, 0xBF, 0xBF}), Units({0xDBFF, 0xDFFF})},
-      {"pair between ascii", Bytes({'x', 0xF0, 0x9F, 0x98, 0x80, 'y'}),
-       Units({'x', 0xD83D, 0xDE00, 'y'})},
-      {"cut-off four bytes dropped", Bytes({'a', 0xF0, 0xA0, 0x80}), u"a"},
-      // Anything else led by F0..FF is a three-byte sequence and a new start.
-      {"above U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80}), Units({0x4400})},
-      {"overlong four bytes", Bytes({0xF0, 0x80, 0x80, 0x80, 'A', 'B'}), Units({0, 'B'})},
-      {"lead F5", Bytes({0xF5, 0x80, 0x80, 'A'}), Units({0x5000, 'A'})},
-      {"fourth byte no continuation", Bytes({0xF0, 0xA0, 0x80, 'A'}), Units({0x0800, 'A'})},
-      {"five-byte lead", Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), Units({0x8200})},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.units) << c.what;
+std::u16string DecodeWith(Utf8DecodeKernel kernel, const std::string& bytes) {
+  std::vector<char16_t> out(bytes.size());  // exactly the documented room
+  const size_t n = Utf8DecodeWith(kernel, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  bytes.size(), out.data());
+  return std::u16string(out.data(), n / 2);
 }
+
+constexpr char16_t R = 0xFFFD;
+
+struct DecodeCase {
+  const char* what;
+  std::string bytes;
+  std::u16string units;
+};
+
+// Well-formed and ill-formed UTF-8 with the units each gives: one U+FFFD for
+// each maximal ill-formed part, as the Unicode standard's own examples have
+// it, and the two forms of U+0000 that files written before hold.
+const DecodeCase kDecodeCases[] = {
+    {"empty", "", u""},
+    {"ascii", "Az", u"Az"},
+    {"U+0080", Bytes({0xC2, 0x80}), Units({0x80})},
+    {"U+07FF", Bytes({0xDF, 0xBF}), Units({0x7FF})},
+    {"U+0800", Bytes({0xE0, 0xA0, 0x80}), Units({0x800})},
+    {"three bytes", Bytes({0xE4, 0xB8, 0xAD}), u"中"},
+    {"U+D7FF", Bytes({0xED, 0x9F, 0xBF}), Units({0xD7FF})},
+    {"U+E000", Bytes({0xEE, 0x80, 0x80}), Units({0xE000})},
+    {"U+FFFF", Bytes({0xEF, 0xBF, 0xBF}), Units({0xFFFF})},
+    {"U+10000", Bytes({0xF0, 0x90, 0x80, 0x80}), Units({0xD800, 0xDC00})},
+    {"U+20000", Bytes({0xF0, 0xA0, 0x80, 0x80}), Units({0xD840, 0xDC00})},
+    {"U+10FFFF", Bytes({0xF4, 0x8F, 0xBF, 0xBF}), Units({0xDBFF, 0xDFFF})},
+    {"pair between ascii", Bytes({'x', 0xF0, 0x9F, 0x98, 0x80, 'y'}),
+     Units({'x', 0xD83D, 0xDE00, 'y'})},
+    // U+0000 as files written before have it, and only those two forms.
+    {"U+0000 as three bytes", Bytes({0xE0, 0x80, 0x80}), Units({0})},
+    {"U+0000 as two bytes", Bytes({0xC0, 0x80}), Units({0})},
+    {"U+0000 forms between text", Bytes({'a', 0xC0, 0x80, 0xE4, 0xB8, 0xAD, 0xE0, 0x80, 0x80, 'b'}),
+     Units({'a', 0, 0x4E2D, 0, 'b'})},
+    {"C0 80 and one more", Bytes({0xC0, 0x80, 0x80}), Units({0, R})},
+    {"E0 80 and another byte", Bytes({0xE0, 0x80, 0x81}), Units({R, R, R})},
+    {"E0 80 cut off", Bytes({0xE0, 0x80}), Units({R, R})},
+    {"C0 cut off", Bytes({'a', 0xC0}), Units({'a', R})},
+    {"overlong four-byte U+0000", Bytes({0xF0, 0x80, 0x80, 0x80}), Units({R, R, R, R})},
+    // The cases that lost text before.
+    {"lead before a quote", "x\xE4\"<y", Units({'x', R, '"', '<', 'y'})},
+    {"FF inside ascii",
+     "abc\xFF"
+     "def",
+     Units({'a', 'b', 'c', R, 'd', 'e', 'f'})},
+    {"overlong slash", "x\xC0\xAFy", Units({'x', R, R, 'y'})},
+    {"overlong A", Bytes({0xC1, 0x81}), Units({R, R})},
+    {"encoded high surrogate", Bytes({0xED, 0xA0, 0x80}), Units({R, R, R})},
+    {"encoded surrogate pair", Bytes({0xED, 0xA0, 0x80, 0xED, 0xB0, 0x80}),
+     Units({R, R, R, R, R, R})},
+    {"trail is ascii", Bytes({0xC3, 0x41}), Units({R, 'A'})},
+    {"lone continuation", Bytes({0x80, 0x41, 0x42}), Units({R, 'A', 'B'})},
+    {"continuation at the end", Bytes({0x41, 0x80}), Units({'A', R})},
+    {"cut-off two bytes", Bytes({0x41, 0xC3}), Units({'A', R})},
+    {"cut-off three bytes", Bytes({0xE4, 0xB8}), Units({R})},
+    {"cut-off four bytes", Bytes({'a', 0xF0, 0xA0, 0x80}), Units({'a', R})},
+    {"cut-off lead alone", Bytes({'a', 0xF0}), Units({'a', R})},
+    {"no mark here", Bytes({0xEF, 0xBB, 0x41}), Units({R, 'A'})},
+    {"fourth byte ascii", Bytes({0xF0, 0xA0, 0x80, 'A'}), Units({R, 'A'})},
+    {"above U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80}), Units({R, R, R, R})},
+    {"lead F5", Bytes({0xF5, 0x80, 0x80, 'A'}), Units({R, R, R, 'A'})},
+    {"five-byte lead", Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), Units({R, R, R, R, R})},
+    {"cut by a new lead", Bytes({0xE4, 0xB8, 0xE4, 0xB8, 0xAD}), Units({R, 0x4E2D})},
+    // The Unicode standard's examples of U+FFFD for maximal subparts.
+    {"standard: maximal subparts",
+     Bytes({0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64}),
+     Units({0x61, R, R, R, 0x62, R, 0x63, R, R, 0x64})},
+    {"standard: non-shortest forms", Bytes({0xC0, 0xAF, 0xE0, 0x80, 0xBF, 0xF0, 0x81, 0x82, 0x41}),
+     Units({R, R, R, R, R, R, R, R, 0x41})},
+    {"standard: ill-formed sequences for surrogates",
+     Bytes({0xED, 0xA0, 0x80, 0xED, 0xBF, 0xBF, 0xED, 0xAF, 0x41}),
+     Units({R, R, R, R, R, R, R, R, 0x41})},
+    {"standard: other ill-formed sequences",
+     Bytes({0xF4, 0x91, 0x92, 0x93, 0xFF, 0x41, 0x80, 0xBF, 0x42}),
+     Units({R, R, R, R, R, 0x41, R, R, 0x42})},
+    {"standard: truncated sequences", Bytes({0xE1, 0x80, 0xE2, 0xF0, 0x91, 0x92, 0xF1, 0xBF, 0x41}),
+     Units({R, R, R, R, 0x41})},
+};
+
+class Utf8DecodeCases : public ::testing::TestWithParam<Utf8DecodeKernel> {};
+
+// Each case alone, and inside text that makes each kernel's blocks run up
+// to it, over it and after it: sixteen bytes of ASCII before, hanzi from
+// every alignment after (a lead, which cannot continue a cut-off sequence).
+TEST_P(Utf8DecodeCases, EachKernelGivesEachCaseItsUnits) {
+  if (!KernelRuns(GetParam())) GTEST_SKIP() << "this processor cannot run the kernel";
+  const std::string hanzi =
+      "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97";
+  for (const DecodeCase& c : kDecodeCases) {
+    EXPECT_EQ(DecodeWith(GetParam(), c.bytes), c.units) << c.what;
+    for (size_t lead = 0; lead < 6; ++lead) {
+      const std::string before = std::string(16, 'a') + hanzi.substr(0, 3 * lead);
+      const std::string bytes = before + c.bytes + hanzi;
+      const std::u16string want = std::u16string(16, u'a') +
+                                  std::u16string(u"中文字中文字").substr(0, lead) + c.units +
+                                  u"中文字中文字";
+      EXPECT_EQ(DecodeWith(GetParam(), bytes), want) << c.what << " after " << lead << " hanzi";
+    }
+  }
+}
+
+// Pieces cut anywhere, each decoded with what the one before left over,
+// give the units of the whole.
+TEST(Utf8DecodePiece, PiecesCutAnywhereGiveTheUnitsOfTheWhole) {
+  std::string all;
+  std::u16string units;
+  for (const DecodeCase& c : kDecodeCases) {
+    all += c.bytes + "\xE4\xB8\xAD";
+    units += c.units + u"中";
+  }
+  for (size_t cut = 0; cut <= all.size(); ++cut) {
+    std::vector<char16_t> out(all.size());
+    size_t consumed = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(all.data());
+    size_t n = Utf8DecodePiece(bytes, cut, out.data(), consumed);
+    ASSERT_LE(cut - consumed, 3u);
+    n += Utf8Decode(bytes + consumed, all.size() - consumed, out.data() + n) / 2;
+    ASSERT_EQ(std::u16string(out.data(), n), units) << "cut at " << cut;
+  }
+}
+
+std::string DecodeKernelName(const ::testing::TestParamInfo<Utf8DecodeKernel>& info) {
+  const char* const names[] = {"Plain", "Words", "Ssse3"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Utf8DecodeCases, ::testing::ValuesIn(kUtf8DecodeKernels),
+                         DecodeKernelName);
 
 TEST(Utf8Encode, WritesUnitsAndSurrogatePairs) {
   struct Case {
@@ -95,12 +194,17 @@ TEST(Utf8Encode, WritesUnitsAndSurrogatePairs) {
       {"U+FFFF", Units({0xFFFF}), Bytes({0xEF, 0xBF, 0xBF})},
       {"U+20000", u"\U00020000", Bytes({0xF0, 0xA0, 0x80, 0x80})},
       {"U+10FFFF", u"\U0010FFFF", Bytes({0xF4, 0x8F, 0xBF, 0xBF})},
-      {"lone high", Units({0xD800, 'A'}), Bytes({0xED, 0xA0, 0x80, 'A'})},
-      {"high at the end", Units({'A', 0xDBFF}), Bytes({'A', 0xED, 0xAF, 0xBF})},
-      {"lone low", Units({0xDC00}), Bytes({0xED, 0xB0, 0x80})},
-      {"low before high", Units({0xDC00, 0xD800}), Bytes({0xED, 0xB0, 0x80, 0xED, 0xA0, 0x80})},
+      // A lone surrogate has no UTF-8 form: U+FFFD stands for it.
+      {"lone high", Units({0xD800, 'A'}), Bytes({0xEF, 0xBF, 0xBD, 'A'})},
+      {"high at the end", Units({'A', 0xDBFF}), Bytes({'A', 0xEF, 0xBF, 0xBD})},
+      {"lone low", Units({0xDC00}), Bytes({0xEF, 0xBF, 0xBD})},
+      {"low before high", Units({0xDC00, 0xD800}), Bytes({0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD})},
       {"two highs, then a low", Units({0xD800, 0xD840, 0xDC00}),
-       Bytes({0xED, 0xA0, 0x80, 0xF0, 0xA0, 0x80, 0x80})},
+       Bytes({0xEF, 0xBF, 0xBD, 0xF0, 0xA0, 0x80, 0x80})},
+      {"lone halves among hanzi",
+       Units({0x4E2D, 0xDC00, 0x6587, 0x4E2D, 0xD800, 0x6587, 0x4E2D, 0x6587}),
+       Bytes({0xE4, 0xB8, 0xAD, 0xEF, 0xBF, 0xBD, 0xE6, 0x96, 0x87, 0xE4, 0xB8, 0xAD,
+              0xEF, 0xBF, 0xBD, 0xE6, 0x96, 0x87, 0xE4, 0xB8, 0xAD, 0xE6, 0x96, 0x87})},
       {"U+0000 inside ascii", Units({'a', 'b', 'c', 0, 'd', 'e', 'f', 'g'}),
        Bytes({'a', 'b', 'c', 0x00, 'd', 'e', 'f', 'g'})},
       {"U+0000 among ideographs", Units({0x4E2D, 0, 0x6587, 0, 0, 0x4E2D, 'a', 0, 0x6587}),
@@ -149,20 +253,81 @@ std::u16string RandomText(size_t units, unsigned seed) {
   return text;
 }
 
-TEST(Utf8Codec, RoundTripKeepsEveryUnit) {
+TEST(Utf8Codec, RoundTripKeepsEveryUnitButLoneSurrogates) {
   std::u16string all;
   for (int u = 0; u < 0x10000; ++u) all.push_back(static_cast<char16_t>(u));
-  EXPECT_EQ(Decode(Encode(all)), all);
+  EXPECT_EQ(Decode(Encode(all)), test::WithoutLoneSurrogates(all));
   for (unsigned seed = 1; seed <= 20; ++seed) {
     std::u16string text = RandomText(1000, seed);
-    EXPECT_EQ(Decode(Encode(text)), text) << "seed " << seed;
+    EXPECT_EQ(Decode(Encode(text)), test::WithoutLoneSurrogates(text)) << "seed " << seed;
   }
 }
 
-// Long inputs take the multi-unit fast paths; they must agree with coding one
-// sequence at a time. The bytes favour leads, continuation bytes and ASCII,
-// malformed mixes included.
-TEST(Utf8Codec, LongInputsAgreeWithOneSequenceAtATime) {
+// The well-formed byte sequences, as the Unicode standard tabulates them:
+// the bytes each position may hold.
+struct SequenceRow {
+  uint8_t low[4], high[4];
+  size_t length;
+};
+const SequenceRow kWellFormed[] = {
+    {{0x00}, {0x7F}, 1},
+    {{0xC2, 0x80}, {0xDF, 0xBF}, 2},
+    {{0xE0, 0xA0, 0x80}, {0xE0, 0xBF, 0xBF}, 3},
+    {{0xE1, 0x80, 0x80}, {0xEC, 0xBF, 0xBF}, 3},
+    {{0xED, 0x80, 0x80}, {0xED, 0x9F, 0xBF}, 3},
+    {{0xEE, 0x80, 0x80}, {0xEF, 0xBF, 0xBF}, 3},
+    {{0xF0, 0x90, 0x80, 0x80}, {0xF0, 0xBF, 0xBF, 0xBF}, 4},
+    {{0xF1, 0x80, 0x80, 0x80}, {0xF3, 0xBF, 0xBF, 0xBF}, 4},
+    {{0xF4, 0x80, 0x80, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF}, 4},
+};
+
+// Decoding by that table: at each place the longest run of bytes that some
+// row begins with; all of a row is its code point, a shorter run (at least
+// one byte) one U+FFFD. The two old forms of U+0000 come first.
+std::u16string DecodeByTheTable(std::string_view text) {
+  std::u16string out;
+  const auto* b = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with(std::string_view("\xC0\x80", 2)) ||
+        rest.starts_with(std::string_view("\xE0\x80\x80", 3))) {
+      out.push_back(0);
+      i += rest[0] == '\xC0' ? 2 : 3;
+      continue;
+    }
+    size_t best = 0;
+    const SequenceRow* whole = nullptr;
+    for (const SequenceRow& row : kWellFormed) {
+      size_t n = 0;
+      while (n < row.length && i + n < text.size() && b[i + n] >= row.low[n] &&
+             b[i + n] <= row.high[n])
+        ++n;
+      best = std::max(best, n);
+      if (n == row.length) whole = &row;
+    }
+    if (whole == nullptr) {
+      out.push_back(R);
+      i += std::max<size_t>(best, 1);
+      continue;
+    }
+    uint32_t cp = whole->length == 1 ? b[i] : b[i] & (0x7F >> whole->length);
+    for (size_t k = 1; k < whole->length; ++k) cp = cp << 6 | (b[i + k] & 0x3F);
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += whole->length;
+  }
+  return out;
+}
+
+// Long inputs take the blocks of the fastest kernel; they must agree with
+// the table of well-formed sequences. The bytes favour leads, continuation
+// bytes and ASCII, malformed mixes included.
+TEST(Utf8Codec, LongInputsAgreeWithTheTableOfSequences) {
+  for (const DecodeCase& c : kDecodeCases) EXPECT_EQ(DecodeByTheTable(c.bytes), c.units) << c.what;
   std::mt19937 rng(8);
   for (int round = 0; round < 300; ++round) {
     std::string bytes;
@@ -184,31 +349,8 @@ TEST(Utf8Codec, LongInputsAgreeWithOneSequenceAtATime) {
           break;
       }
     }
-    std::u16string expected;
-    for (size_t i = 0; i < bytes.size();) {
-      const auto lead = static_cast<uint8_t>(bytes[i]);
-      size_t n = lead < 0x80 ? 1 : lead >= 0xC0 && lead <= 0xDF ? 2 : 3;
-      std::string piece = bytes.substr(i, n);
-      std::u16string units = Decode(piece);
-      if (lead >= 0xF0 && i + 3 < bytes.size()) {
-        // Four bytes when they make a surrogate pair; three otherwise, which
-        // alone could look like a cut-off four-byte sequence, so they are
-        // decoded before a byte of ASCII.
-        std::string four = bytes.substr(i, 4);
-        std::u16string asFour = Decode(four);
-        if (asFour.size() == 2 && asFour[0] >= 0xD800 && asFour[0] <= 0xDBFF) {
-          piece = four;
-          units = asFour;
-        } else {
-          units = Decode(piece + "A");
-          units.pop_back();
-        }
-      }
-      expected += units;
-      i += piece.size();
-    }
-    std::u16string text = Decode(bytes);
-    ASSERT_EQ(text, expected) << "round " << round;
+    const std::u16string text = Decode(bytes);
+    ASSERT_EQ(text, DecodeByTheTable(bytes)) << "round " << round;
 
     std::string encoded;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -239,6 +381,8 @@ std::string EncodeOneByOne(std::u16string_view text) {
     } else if (u >= 0x80 && u <= 0x7FF) {
       put(0xC0 | u >> 6);
       put(0x80 | (u & 0x3F));
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      out += "\xEF\xBF\xBD";  // a lone half
     } else {
       put(0xE0 | u >> 12);
       put(0x80 | (u >> 6 & 0x3F));
@@ -324,6 +468,33 @@ TEST(Utf8Codec, AgreesWithIcuOnWellFormedText) {
 }
 #endif
 
+#ifdef WENKIT_HAVE_ICU
+std::u16string DecodeWithIcu(const std::string& bytes) {
+  std::u16string units;
+  int32_t substitutions = 0;
+  EXPECT_TRUE(test::IcuUtf8Units(bytes, units, substitutions));
+  return units;
+}
+
+TEST(Utf8Codec, AgreesWithIcuOnIllFormedBytes) {
+  for (const DecodeCase& c : kDecodeCases) EXPECT_EQ(DecodeWithIcu(c.bytes), c.units) << c.what;
+  // Bytes of every kind, the leads and bounds that decide most often.
+  const uint8_t often[] = {0x00, 0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                           0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+  std::mt19937 rng(65001);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    for (size_t n = rng() % 64; n > 0; --n) {
+      bytes.push_back(static_cast<char>(rng() % 2 ? often[rng() % std::size(often)] : rng() % 256));
+    }
+    for (const Utf8DecodeKernel kernel : kUtf8DecodeKernels) {
+      if (!KernelRuns(kernel)) continue;
+      ASSERT_EQ(DecodeWith(kernel, bytes), DecodeWithIcu(bytes)) << "round " << round;
+    }
+  }
+}
+#endif
+
 TEST(SwapUtf16, SwapsEveryUnit) {
   std::u16string text = Units({0x4100, 0, 0x0042, 0xFEFF});
   SwapUtf16(text);
@@ -349,8 +520,8 @@ TEST(DecodeUnicodeStream, DropsItsOwnMarkOnly) {
       {UBE, Bytes({0xFF, 0xFE, 0x00, 0x41}), u"\uFFFEA"},
       {UTF8, "", u""},
       {UTF8, Bytes({0xEF, 0xBB, 0xBF}), u""},
-      {UTF8, Bytes({0xEF, 0xBB}), u""},
-      {UTF8, Bytes({0xEF, 0xBB, 0x41}), u"\uFEC1"},
+      {UTF8, Bytes({0xEF, 0xBB}), u"\uFFFD"},
+      {UTF8, Bytes({0xEF, 0xBB, 0x41}), u"\uFFFDA"},
       {UTF8, Bytes({0xEF, 0xBB, 0xBF, 0xE4, 0xB8, 0xAD, 0xF0, 0xA0, 0x80, 0x80}), u"中\U00020000"},
       {UTF8, Bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF}), u"\uFEFF"},
   };

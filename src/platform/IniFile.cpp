@@ -244,21 +244,22 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
   const FolderTurn turn(ParentDir(path_));
   if (turn.TimedOut()) throw IniFileError(path_);
-  Write(section, key, value);
+  Write(section, {{key, value}});
 }
 
-void IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value,
+void IniFile::WriteStrings(const std::string& section,
+                           const std::vector<std::pair<std::string, std::string>>& values,
                            const FolderTurn& held) {
   if (held.TimedOut()) throw IniFileError(path_);
-  Write(section, key, std::to_string(value));
+  Write(section, values);
 }
 
-void IniFile::Write(const std::string& section, const std::string& key, const std::string& value) {
-  IniText ini = Load(path_);
-  if (!ini.readable || !ini.writable) throw IniFileError(path_);
+namespace {
 
-  // The new text is the old one with one line replaced or inserted; every
-  // other byte is copied as it was.
+// The text with one line replaced or inserted; every other byte is copied as
+// it was.
+std::string WithValue(const IniText& ini, const std::string& section, const std::string& key,
+                      const std::string& value) {
   const std::string_view text = ini.text;
   const std::string newLine = ini.NewLine();
   std::string out;
@@ -290,9 +291,19 @@ void IniFile::Write(const std::string& section, const std::string& key, const st
     out += keyLine + newLine;
     out.append(text.substr(insertAt));
   }
+  return out;
+}
+
+}  // namespace
+
+void IniFile::Write(const std::string& section,
+                    const std::vector<std::pair<std::string, std::string>>& values) {
+  IniText ini = Load(path_);
+  if (!ini.readable || !ini.writable) throw IniFileError(path_);
+  for (const auto& [key, value] : values) ini.text = WithValue(ini, section, key, value);
 
   try {
-    WriteFileReplacing(path_, out);
+    WriteFileReplacing(path_, ini.text);
   } catch (const Error&) {
     throw IniFileError(path_);
   }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wenkit {
 
@@ -62,14 +64,18 @@ class IniFile {
   bool ValueExists(const std::string& section, const std::string& key) const;
 
   void WriteInteger(const std::string& section, const std::string& key, int32_t value);
-  // The same for a writer that already holds the turn of the file's folder.
-  void WriteInteger(const std::string& section, const std::string& key, int32_t value,
+  // Several keys of one section in one rewrite, so that no reader ever sees
+  // some of them new and others old; for a writer that already holds the
+  // turn of the file's folder.
+  void WriteStrings(const std::string& section,
+                    const std::vector<std::pair<std::string, std::string>>& values,
                     const FolderTurn& held);
   void WriteBool(const std::string& section, const std::string& key, bool value);  // "1"/"0"
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
  private:
-  void Write(const std::string& section, const std::string& key, const std::string& value);
+  void Write(const std::string& section,
+             const std::vector<std::pair<std::string, std::string>>& values);
 
   std::string path_;
 };

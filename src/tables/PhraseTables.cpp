@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <span>
 #include <stdexcept>
@@ -23,12 +25,44 @@ namespace wenkit {
 
 namespace {
 
-constexpr PhraseSetInfo kBig5Info{"b5fix.dat", "b5_1.ndx", "b5_2.ndx", "key1.ndx", "Ageb5fix"};
-constexpr PhraseSetInfo kGbkInfo{"gbfix.dat", "gb_1.ndx", "gb_2.ndx", "key2.ndx", "Agegbfix"};
+constexpr PhraseSetInfo kBig5Info{"b5fix.dat", "b5_1.ndx", "b5_2.ndx",
+                                  "key1.ndx",  "Ageb5fix", "Hashb5fix"};
+constexpr PhraseSetInfo kGbkInfo{"gbfix.dat", "gb_1.ndx", "gb_2.ndx",
+                                 "key2.ndx",  "Agegbfix", "Hashgbfix"};
 
 std::string IniPath(const std::string& dataDir) { return dataDir + "Wenkit.ini"; }
 
 bool Exists(const std::string& path) { return FileAgeStamp(path) != -1; }
+
+// The digest of a data file's bytes as 16 hex digits. Four lanes take turns
+// with the eight-byte words, so that their multiplications overlap. Each
+// step maps a lane's state one to one for any word and the word one to one
+// for any state, and the lanes are folded into one the same way, so a change
+// within one word always shows; others show but by chance. Words are read
+// little-endian, so that every machine gives the same digest.
+std::string DataDigest(std::string_view data) {
+  auto step = [](uint64_t state, uint64_t word) {
+    return std::rotl(state ^ (word * 0xBF58476D1CE4E5B9ull), 31) * 0x94D049BB133111EBull;
+  };
+  auto wordAt = [&data](size_t at, size_t n) {
+    uint64_t word = 0;
+    std::memcpy(&word, data.data() + at, n);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+  };
+  uint64_t lanes[4] = {0x9E3779B97F4A7C15ull ^ data.size(), 1, 2, 3};
+  size_t at = 0;
+  for (; data.size() - at >= 32; at += 32) {
+    for (size_t k = 0; k < 4; ++k) lanes[k] = step(lanes[k], wordAt(at + 8 * k, 8));
+  }
+  for (; data.size() - at >= 8; at += 8) lanes[0] = step(lanes[0], wordAt(at, 8));
+  uint64_t state = step(lanes[0], wordAt(at, data.size() - at));
+  for (size_t k = 1; k < 4; ++k) state = step(state, lanes[k]);
+  state ^= state >> 32;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(state));
+  return hex;
+}
 
 // One record of a key file: a slot and its range, each a signed 32-bit
 // little-endian integer.
@@ -293,7 +327,8 @@ void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn,
   // runs makes the next run rebuild again.
   const std::string dataPath = dataDir + info.DataFile;
   const int32_t age = FileAgeStamp(dataPath);
-  if (!FillLists(ReadWholeFile(dataPath), lists)) return;
+  const std::string data = ReadWholeFile(dataPath);
+  if (!FillLists(data, lists)) return;
 
   const std::string phrasePath = dataDir + info.PhraseFile;
   const std::string replacementPath = dataDir + info.ReplacementFile;
@@ -312,7 +347,10 @@ void Rebuild(PhraseSet set, const std::string& dataDir, const FolderTurn& turn,
   WriteFileReplacing(keyPath, records);
   FileSetReadOnly(keyPath);
 
-  IniFile(IniPath(dataDir)).WriteInteger("Data", info.AgeKey, age, turn);
+  // The two keys in one write: the index files and both keys are one set.
+  IniFile(IniPath(dataDir))
+      .WriteStrings("Data",
+                    {{info.AgeKey, std::to_string(age)}, {info.DigestKey, DataDigest(data)}}, turn);
 }
 
 }  // namespace
@@ -381,7 +419,16 @@ bool IndexIsCurrent(PhraseSet set, const std::string& dataDir, const IniSnapshot
     return false;
   }
   const int32_t age = settings.ReadInteger("Data", info.AgeKey, 0);
-  return age == FileAgeStamp(dataDir + info.DataFile);
+  const std::string dataPath = dataDir + info.DataFile;
+  if (age != FileAgeStamp(dataPath)) return false;
+  // An index built before the digest key was kept may be stale as well: it
+  // is rebuilt once rather than trusted.
+  const std::string digest = settings.ReadString("Data", info.DigestKey, "");
+  try {
+    return !digest.empty() && digest == DataDigest(ReadWholeFile(dataPath));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace

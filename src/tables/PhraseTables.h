@@ -93,7 +93,9 @@ struct PhraseLists {
 };
 
 // Loads the set from its index files in dataDir (a folder name ending in "/")
-// when current, else rebuilds them from the data file. A failed rebuild prints
+// when current (the index files there, the Age key equal to the data file's
+// age stamp and the digest key to its bytes' digest), else rebuilds them from
+// the data file. A failed rebuild prints
 // one line on standard output (even under /q) and gives what it had filled so
 // far; the run goes on.
 PhraseLists LoadPhraseTables(PhraseSet set, const std::string& dataDir);
@@ -114,6 +116,10 @@ struct PhraseSetInfo {
   const char* ReplacementFile;  // "b5_2.ndx"
   const char* KeyFile;          // "key1.ndx"
   const char* AgeKey;           // "Ageb5fix" in Wenkit.ini, section "Data"
+  // "Hashb5fix" beside it: the digest of the data the index was built from,
+  // which an edit keeps only by chance (2^-64), whereas the age stamp counts
+  // in two-second steps and a copy may bring its time along.
+  const char* DigestKey;
 };
 const PhraseSetInfo& InfoOf(PhraseSet set);
 

@@ -1,5 +1,6 @@
 // The phrase data as a user meets it: corrections from the shipped sets, the
 // index files beside the program, and what a missing data file does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -66,6 +67,41 @@ TEST(PhrasesE2E, StaleIndexIsRebuiltAndItsAgeKeyRewrittenInPlace) {
                    "Ageb5fix=" + std::to_string(FileAgeStamp(data)));
   EXPECT_EQ(ReadFile(ini), expected);
   EXPECT_NE(expected, before);
+}
+
+TEST(PhrasesE2E, DataFileChangedWithoutANewAgeStampReachesTheOutput) {
+  // The index of the shipped data fixes the phrase; a data file without that
+  // fix then takes its place, with the time of the file it replaces, as a
+  // copy keeping its time or an edit within one two-second stamp leaves it.
+  struct Case {
+    const char* name;
+    bool sameFile;  // written into the file (an edit) or renamed over it (a copy)
+  };
+  for (const Case c : {Case{"edited in place", true}, Case{"copied over", false}}) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    WriteFile(box / "a.txt", kGbkText);
+    const std::vector<std::string> args = {"/i:GBK", "/o:BIG5", "/f:T", "/q", "a.txt", "b.txt"};
+    ASSERT_EQ(box.Run(args).exitCode, 0);
+    ASSERT_EQ(ReadFile(box / "b.txt"), kBig5Fixed);
+    const std::string data = box.ProgramDir() + "b5fix.dat";
+    struct stat before {};
+    ASSERT_EQ(::stat(data.c_str(), &before), 0);
+    const int32_t age = FileAgeStamp(data);
+    const std::string other = c.sameFile ? data : box.ProgramDir() + "new.dat";
+    ::chmod(data.c_str(), 0644);
+    WriteFile(other, "header\r\nheader\r\nabc def\r\n");
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+    if (!c.sameFile) fs::rename(other, data);
+    ASSERT_EQ(FileAgeStamp(data), age);
+
+    RunResult r = box.Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(box / "b.txt"), kBig5Unfixed);
+    EXPECT_EQ(ReadFile(box.ProgramDir() + "b5_1.ndx"), "abc\r\n");
+  }
 }
 
 TEST(PhrasesE2E, MissingDataFileIsReportedEvenWhenQuietAndTheRunGoesOn) {

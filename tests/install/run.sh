@@ -40,7 +40,7 @@ check() {
 make_quiet() { make -s -C "$top" BUILD="$build" "$@" >"$work/make.log" 2>&1; }
 
 generated=(Wenkit.ini gb_1.ndx gb_2.ndx key2.ndx b5_1.ndx b5_2.ndx key1.ndx)
-settingsKeys=(FixHtmlCharset AddBOMtoUTF8 Ignore HtmlType Agegbfix Ageb5fix)
+settingsKeys=(FixHtmlCharset AddBOMtoUTF8 Ignore HtmlType Agegbfix Ageb5fix Hashgbfix Hashb5fix)
 
 # The program folder as the install left it: every file with its size, mode and
 # modification time, and a digest of its content.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/FolderTurn.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
@@ -173,6 +174,23 @@ TEST_F(IniFileTest, WrittenValuesReadBack) {
   EXPECT_FALSE(ini.ReadBool("Data", "Off", true));
   EXPECT_EQ(ini.ReadString("Data", "Text", ""), "*.htm*");
   EXPECT_EQ(ReadFile(ini.Path()), "[Data]\nAge=-123456\nFlag=1\nOff=0\nText=*.htm*\n");
+}
+
+TEST_F(IniFileTest, SeveralKeysAreWrittenInOneRewrite) {
+  // One key replaced in place, one added below the section's last line.
+  const std::string path = Ini("[Data]\r\nAge=1\r\nOther=x\r\n\r\n[Next]\r\nA=1\r\n");
+  {
+    const FolderTurn turn(dir.Path());
+    IniFile(path).WriteStrings("data", {{"AGE", "2"}, {"Digest", "00ff"}}, turn);
+  }
+  EXPECT_EQ(ReadFile(path), "[Data]\r\nAge=2\r\nOther=x\r\nDigest=00ff\r\n\r\n[Next]\r\nA=1\r\n");
+  // In a new file, both below one new section.
+  const std::string fresh = dir / "fresh.ini";
+  {
+    const FolderTurn turn(dir.Path());
+    IniFile(fresh).WriteStrings("Data", {{"A", "1"}, {"B", "2"}}, turn);
+  }
+  EXPECT_EQ(ReadFile(fresh), "[Data]\nA=1\nB=2\n");
 }
 
 TEST_F(IniFileTest, TwoObjectsOnOneFileKeepEachOthersWrites) {

@@ -48,10 +48,17 @@ class PhraseDirTest : public ::testing::Test {
   std::string ReadFile(const std::string& name) const { return test::ReadFile(PathOf(name)); }
   // Moves the file's modification time by the given number of seconds.
   void ShiftModificationTime(const std::string& name, int seconds) const {
-    struct stat st;
-    ASSERT_EQ(::stat(PathOf(name).c_str(), &st), 0);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    times[1].tv_sec += seconds;
+    timespec time = ModificationTime(name);
+    time.tv_sec += seconds;
+    SetModificationTime(name, time);
+  }
+  timespec ModificationTime(const std::string& name) const {
+    struct stat st {};
+    EXPECT_EQ(::stat(PathOf(name).c_str(), &st), 0) << name;
+    return st.st_mtim;
+  }
+  void SetModificationTime(const std::string& name, timespec time) const {
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
     ASSERT_EQ(::utimensat(AT_FDCWD, PathOf(name).c_str(), times, 0), 0);
   }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <regex>
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -138,6 +139,12 @@ TEST_F(PhraseIndexTest, BuildSortsLinesDescendingAndMarksSlotRuns) {
   }
   EXPECT_EQ(AgeKey(DataDir(), PhraseSet::Big5), FileAgeStamp(PathOf("b5fix.dat")));
   EXPECT_NE(AgeKey(DataDir(), PhraseSet::Big5), 0);
+  // Beside the Age key, in the same write, the digest of the data's bytes.
+  EXPECT_TRUE(std::regex_match(
+      ReadFile("Wenkit.ini"),
+      std::regex("\\[Data\\]\nAgeb5fix=" + std::to_string(AgeKey(DataDir(), PhraseSet::Big5)) +
+                 "\nHashb5fix=[0-9a-f]{16}\n")))
+      << ReadFile("Wenkit.ini");
   EXPECT_TRUE(PhraseIndexIsCurrent(PhraseSet::Big5, DataDir()));
   // The other set is untouched.
   EXPECT_TRUE(Loaded(PhraseSet::Gbk).PhraseList.empty());
@@ -275,6 +282,41 @@ TEST_F(PhraseIndexTest, IndexIsReusedWhileCurrentAndRebuiltOtherwise) {
        [](PhraseDirTest& t) {
          const int32_t age = FileAgeStamp(t.PathOf("b5fix.dat"));
          t.WriteFile("Wenkit.ini", "[Data]\r\nAgegbfix=" + std::to_string(age) + "\r\n");
+       },
+       true},
+      // The bytes change but not the age stamp: a header line (the lists
+      // stay as they were) edited within the stamp's two seconds, or a copy
+      // that brings the old time along.
+      {"data file edited within the same two-second stamp",
+       [](PhraseDirTest& t) {
+         timespec time = t.ModificationTime("b5fix.dat");
+         t.WriteFile("b5fix.dat", "; header One\r\n; header two\r\nA 1\r\nB 2\r\n");
+         time.tv_sec ^= 1;
+         time.tv_nsec = (time.tv_nsec + 1) % 1000000000;
+         t.SetModificationTime("b5fix.dat", time);
+       },
+       true},
+      {"data file copied in with the old time",
+       [](PhraseDirTest& t) {
+         const timespec time = t.ModificationTime("b5fix.dat");
+         t.WriteFile("b5fix.dat", "; header 1\r\n; header 2\r\nA 1\r\nB 2\r\n");
+         t.SetModificationTime("b5fix.dat", time);
+       },
+       true},
+      {"digest key missing (an index an earlier version built)",
+       [](PhraseDirTest& t) {
+         const int32_t age = FileAgeStamp(t.PathOf("b5fix.dat"));
+         t.WriteFile("Wenkit.ini", "[Data]\r\nAgeb5fix=" + std::to_string(age) + "\r\n");
+       },
+       true},
+      {"digest key of another data file",
+       [](PhraseDirTest& t) {
+         const std::string ini = t.ReadFile("Wenkit.ini");
+         const size_t at = ini.find("Hashb5fix=");
+         ASSERT_NE(at, std::string::npos) << ini;
+         std::string changed = ini;
+         changed[at + 10] = changed[at + 10] == '0' ? '1' : '0';
+         t.WriteFile("Wenkit.ini", changed);
        },
        true},
   };

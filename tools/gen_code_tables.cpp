@@ -1,8 +1,9 @@
-// Build-time tool: turns the STRTBL and STANDINS resources into the block of
-// code tables that the program embeds as CODETABLES (see tables/CodeTables.h),
-// through the loader itself, so that a run finds the tables made.
+// Build-time tool: turns the STRTBL, STANDINS and CP950X resources into the
+// block of code tables that the program embeds as CODETABLES (see
+// tables/CodeTables.h), through the loader itself, so that a run finds the
+// tables made.
 //
-//   wenkit_code_tables OUTPUT STRTBL STANDINS
+//   wenkit_code_tables OUTPUT STRTBL STANDINS CP950X
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -21,16 +22,18 @@ bool ReadFile(const char* path, std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: wenkit_code_tables OUTPUT STRTBL STANDINS\n";
+  if (argc != 5) {
+    std::cerr << "usage: wenkit_code_tables OUTPUT STRTBL STANDINS CP950X\n";
     return 2;
   }
-  std::string strtbl, standIns;
-  if (!ReadFile(argv[2], strtbl) || !ReadFile(argv[3], standIns)) {
-    std::cerr << "wenkit_code_tables: cannot read " << argv[2] << " or " << argv[3] << "\n";
+  std::string strtbl, standIns, big5OneWay;
+  if (!ReadFile(argv[2], strtbl) || !ReadFile(argv[3], standIns) ||
+      !ReadFile(argv[4], big5OneWay)) {
+    std::cerr << "wenkit_code_tables: cannot read " << argv[2] << ", " << argv[3] << " or "
+              << argv[4] << "\n";
     return 1;
   }
-  const wenkit::CodeTables tables = wenkit::LoadCodeTablesFrom(strtbl, standIns);
+  const wenkit::CodeTables tables = wenkit::LoadCodeTablesFrom(strtbl, standIns, big5OneWay);
   std::ofstream out(argv[1], std::ios::binary);
   out << tables.Block();
   return out ? 0 : 1;

@@ -1,5 +1,5 @@
-/* Wenkit: converts Chinese text between UTF-16LE, UTF-16BE, UTF-8, GBK and
- * Big5, and between the traditional and the simplified typeface.
+/* Wenkit: converts Chinese text between UTF-16LE, UTF-16BE, UTF-8, GBK, Big5
+ * and GB18030, and between the traditional and the simplified typeface.
  *
  *   wenkit_converter* c = wenkit_open(NULL, "BIG5", NULL);
  *   size_t n;
@@ -50,9 +50,10 @@ typedef struct wenkit_converter wenkit_converter;
 #define WENKIT_NCR 0x2u          /* decode decimal numeric character references (&#26085;) */
 #define WENKIT_NO_UTF8_MARK 0x4u /* no byte-order mark EF BB BF before UTF8 output */
 
-/* code_in: "ULE", "UBE", "UTF8", "GBK", "BIG5", or NULL to detect each input
- * as the program does (an input that detection cannot tell is read as GBK).
- * code_out: one of the five. Code names are matched without regard to case.
+/* code_in: "ULE", "UBE", "UTF8", "GBK", "BIG5", "GB18030", or NULL to detect
+ * each input as the program does (an input that detection cannot tell is read
+ * as GBK; GBK input reads GB18030's four-byte codes too). code_out: one of
+ * the six. Code names are matched without regard to case.
  * face: "Traditional", "Simplified", "Default" or their first letters, in
  * any case, or NULL for the default of code_out: Traditional for BIG5,
  * Simplified for GBK, Default otherwise. BIG5 output never carries the

@@ -1,5 +1,5 @@
-"""Chinese text conversion between UTF-16LE, UTF-16BE, UTF-8, GBK and Big5,
-and between the traditional and the simplified typeface, over the wenkit
+"""Chinese text conversion between UTF-16LE, UTF-16BE, UTF-8, GBK, Big5 and
+GB18030, and between the traditional and the simplified typeface, over the wenkit
 library (libwenkit.so.1).
 
     >>> import wenkit
@@ -81,7 +81,7 @@ def _error():
 
 def convert(data: bytes, code_out, code_in=None, face=None, options=0, data_dir=None) -> bytes:
     """Converts data to the encoding code_out ("ULE", "UBE", "UTF8", "GBK",
-    "BIG5"). code_in None detects the input's encoding; face "T", "S", "D" or
+    "BIG5", "GB18030"). code_in None detects the input's encoding; face "T", "S", "D" or
     None for the default of code_out. options: HTML, NCR, NO_UTF8_MARK or-ed
     together; data_dir: a folder with one's own gbfix.dat and b5fix.dat."""
     data = bytes(data)

@@ -15,6 +15,7 @@
 #include "api/LibraryConverter.h"
 #include "convert/ConvertRules.h"
 #include "detect/Detect.h"
+#include "encoding/EncodingTraits.h"
 #include "platform/AsciiCase.h"
 #include "wenkit/wenkit.h"
 
@@ -55,7 +56,7 @@ CodeKind CodeNamed(const char* name, const char* role) {
   const CodeKind code = CodeByName(name);
   if (code == CodeNone) {
     throw BadArgument{std::string("unknown ") + role + " code \"" + name +
-                      "\" (expected ULE, UBE, UTF8, GBK or BIG5)"};
+                      "\" (expected ULE, UBE, UTF8, GBK, BIG5 or GB18030)"};
   }
   return code;
 }
@@ -184,7 +185,7 @@ const char* wenkit_error(void) { return lastError.c_str(); }
 
 const char* wenkit_detect(const char* input, size_t length) {
   return Guarded([&]() -> const char* {
-    return CodeNames[CodeReadAs(DetectEncoding(InputView(input, length)))].data();
+    return CodeName(CodeReadAs(DetectEncoding(InputView(input, length)))).data();
   });
 }
 

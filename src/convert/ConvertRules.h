@@ -21,7 +21,7 @@ struct CodeSpelling {
 // another spelling of a code is one more row.
 inline constexpr std::array kCodeSpellings = {
     CodeSpelling{"ULE", ULE}, CodeSpelling{"UBE", UBE},   CodeSpelling{"UTF8", UTF8},
-    CodeSpelling{"GBK", GBK}, CodeSpelling{"BIG5", BIG5},
+    CodeSpelling{"GBK", GBK}, CodeSpelling{"BIG5", BIG5}, CodeSpelling{"GB18030", GB18030},
 };
 
 // The code a name spells; CodeNone when it spells none.

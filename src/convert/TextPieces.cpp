@@ -91,7 +91,7 @@ size_t PieceDecoder::MaxUnits() const {
 }
 
 void PieceEncoder::Write(std::u16string_view units) {
-  if (traits_.Family != CodeFamily::Utf8) {
+  if (traits_.Family == CodeFamily::Utf16 || !traits_.HoldsAllUnicode) {
     Encode(units);
     return;
   }
@@ -139,7 +139,7 @@ void PieceEncoder::Encode(std::u16string_view units) {
   }
   // Encoded in a buffer that stays in the cache, then handed on.
   const bool utf8 = traits_.Family == CodeFamily::Utf8;
-  const size_t perUnit = utf8 ? 3 : 2;
+  const size_t perUnit = utf8 ? 3 : MaxBytesPerUnit(traits_.CodePage);
   scratch_.resize(perUnit * kPieceUnits);
   auto* dest = reinterpret_cast<uint8_t*>(scratch_.data());
   while (!units.empty()) {

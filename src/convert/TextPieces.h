@@ -19,7 +19,8 @@ namespace wenkit {
 inline constexpr size_t kPieceUnits = 16384;
 
 // The units of bytes in the given code, as DecodeUnicodeStream (a Unicode
-// code, its own mark dropped) or the code page (GBK, BIG5) would give them.
+// code, its own mark dropped) or the code page (GBK, BIG5, GB18030) would
+// give them.
 class PieceDecoder {
  public:
   PieceDecoder(std::string_view bytes, CodeKind code);
@@ -37,7 +38,7 @@ class PieceDecoder {
 };
 
 // Appends the units, encoded in the given code as the pipeline writes them
-// (no mark; GBK and BIG5 through the code page), to out.
+// (no mark; GBK, BIG5 and GB18030 through the code page), to out.
 class PieceEncoder {
  public:
   PieceEncoder(CodeKind code, ByteSink& out) : traits_(TraitsOf(code)), out_(out) {}
@@ -50,14 +51,14 @@ class PieceEncoder {
 
   const EncodingTraits& traits_;
   ByteSink& out_;
-  // UTF-8 only: a high surrogate at the end of a piece, which the next piece
-  // may pair.
+  // UTF-8 and GB18030 only: a high surrogate at the end of a piece, which the
+  // next piece may pair.
   char16_t held_ = 0;
   bool holding_ = false;
   std::string scratch_;  // room for one piece, encoded
 };
 
-// GBK or Big5 bytes (code) written to out as UTF-8 in one pass, a piece at
+// GBK, Big5 or GB18030 bytes (code) written to out as UTF-8 in one pass, a piece at
 // a time: the same bytes as decoding them and encoding the units.
 void WriteCodePageAsUtf8(std::string_view bytes, CodeKind code, ByteSink& out);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encoding/CodePage.h"
+#include "encoding/EncodingTraits.h"
 #include "platform/MemoryAdvice.h"
 #include "platform/MemoryStream.h"
 #include "tables/PhraseFix.h"
@@ -31,7 +32,9 @@ constexpr char16_t kWhiteSquare = u'\x25A1';
 class GapRule {
  public:
   GapRule(Face face, CodeKind codeOut, const CodeTables& codes)
-      : traditional_(face == Traditional), keepAll_(IsUnicodeCode(codeOut)), codes_(codes) {}
+      : traditional_(face == Traditional),
+        keepAll_(TraitsOf(codeOut).HoldsAllUnicode),
+        codes_(codes) {}
 
   // back: what the first code page, the table and the second code page
   // made of unit.
@@ -117,7 +120,7 @@ class RoundTripCodes {
         secondCodePage_(face == Traditional ? kBig5CodePage : kGbkCodePage),
         direction_(face == Traditional ? GbkToBig5 : Big5ToGbk),
         codeTables_(tables.Codes()),
-        memo_(tables.TypefaceMemo(face, IsUnicodeCode(codeOut))) {}
+        memo_(tables.TypefaceMemo(face, TraitsOf(codeOut).HoldsAllUnicode)) {}
 
   // Works out the code of every unit; false when one gives other than
   // exactly one unit.

@@ -19,8 +19,14 @@ constexpr int kLeadFirst = 0x81;
 constexpr int kLeadCount = 0xFE - kLeadFirst + 1;
 constexpr size_t kResourceSize = (256 + kLeadCount * 256) * 2;
 constexpr char16_t kQuestion = u'?';
+// GB18030's four-byte codes by their linear number (b1 - 0x81) * 12600 +
+// (b2 - 0x30) * 1260 + (b3 - 0x81) * 10 + (b4 - 0x30): the BMP's through a
+// table, the supplementary planes' in order from 90 30 81 30.
+constexpr int32_t kFourByteBmpCodes = 39420;
+constexpr int32_t kFirstSupplementary = 189000;
+constexpr int32_t kFourLength = 4;  // the length of an encoding entry holding a number
 
-// In-memory form of one code page, built once from its resource. Both
+// In-memory form of one code page, built once from its resources. Both
 // directions take one table access per character.
 struct Tables {
   // For each two bytes, indexed second * 256 + first so that a little-endian
@@ -30,28 +36,109 @@ struct Tables {
   // the first byte's own unit.
   uint16_t decode[65536];
   // For each unit: its bytes and their count; units the code page lacks give
-  // the one byte "?".
+  // the one byte "?". A four-byte code (length 4) holds its linear number,
+  // low byte first, instead of its bytes.
   struct Code {
     uint8_t bytes[2];
     uint8_t length;
   } encode[65536];
+  // The BMP character of each four-byte number (936 and 54936), or empty.
+  std::unique_ptr<uint16_t[]> four;
 };
 
 bool IsLead(int b) { return b >= kLeadFirst && b < kLeadFirst + kLeadCount; }
 bool CanBeTrail(int b) { return b >= 0x40 && b != 0x7F && b != 0xFF; }
+bool IsDigit(int b) { return b >= 0x30 && b <= 0x39; }
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The code point of the four-byte code at p (a lead, a digit, a lead, a
+// digit), or -1 when it names none.
+int32_t FourByteCodePoint(const uint8_t* p, const uint16_t* four) {
+  const int32_t n =
+      (p[0] - kLeadFirst) * 12600 + (p[1] - 0x30) * 1260 + (p[2] - kLeadFirst) * 10 + (p[3] - 0x30);
+  if (n < kFourByteBmpCodes) return four[n];
+  if (n >= kFirstSupplementary && n < kFirstSupplementary + 0x100000) {
+    return 0x10000 + (n - kFirstSupplementary);
+  }
+  return -1;
+}
+
+uint8_t* PutFourByteCode(uint8_t* out, int32_t n) {
+  out[0] = static_cast<uint8_t>(kLeadFirst + n / 12600);
+  out[1] = static_cast<uint8_t>(0x30 + n / 1260 % 10);
+  out[2] = static_cast<uint8_t>(kLeadFirst + n / 10 % 126);
+  out[3] = static_cast<uint8_t>(0x30 + n % 10);
+  return out + 4;
+}
 
 uint16_t ValueAt(std::string_view data, size_t index) {
   return static_cast<uint16_t>(static_cast<uint8_t>(data[2 * index]) |
                                static_cast<uint8_t>(data[2 * index + 1]) << 8);
 }
 
-const char* ResourceName(int codePage) {
-  return codePage == 936 ? "CP936" : codePage == 950 ? "CP950" : nullptr;
+// The resources of a code page: its table, and those read beside it (see
+// tools/gen_codepages.cpp for their formats).
+struct Sources {
+  const char* table;
+  const char* oneWay;    // pairs it reads but does not write, or null
+  const char* fourByte;  // GB18030's four-byte ranges when it reads them, or null
+  bool writesFourBytes;  // GB18030 itself
+};
+
+const Sources* SourcesOf(int codePage) {
+  static constexpr Sources k936{"CP936", nullptr, "GB18030R", false};
+  static constexpr Sources k950{"CP950", "CP950X", nullptr, false};
+  static constexpr Sources k54936{"GB18030", nullptr, "GB18030R", true};
+  return codePage == kGbkCodePage       ? &k936
+         : codePage == kBig5CodePage    ? &k950
+         : codePage == kGb18030CodePage ? &k54936
+                                        : nullptr;
 }
 
-std::unique_ptr<Tables> BuildTables(const char* name) {
+std::runtime_error Malformed(const char* name) {
+  return std::runtime_error(std::string("malformed ") + name);
+}
+
+// The four-byte table from its ranges; each number's unit is written to the
+// encoding table too when the code page writes four-byte codes.
+void AddFourByteCodes(Tables& t, const char* name, bool encodes) {
+  const std::string_view data = ResourceBytes(name);
+  const size_t rows = data.size() / 4;
+  if (data.size() % 4 != 0 || rows == 0 || ValueAt(data, 0) != 0) throw Malformed(name);
+  t.four = std::make_unique<uint16_t[]>(kFourByteBmpCodes);
+  for (size_t row = 0; row < rows; ++row) {
+    const int32_t first = ValueAt(data, 2 * row);
+    const int32_t end = row + 1 < rows ? ValueAt(data, 2 * row + 2) : kFourByteBmpCodes;
+    const int32_t unit = ValueAt(data, 2 * row + 1);
+    if (end <= first || end > kFourByteBmpCodes || unit + (end - first) > 0x10000) {
+      throw Malformed(name);
+    }
+    for (int32_t n = first; n < end; ++n) {
+      const auto u = static_cast<uint16_t>(unit + (n - first));
+      t.four[n] = u;
+      if (encodes) {
+        t.encode[u] = {{static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)}, kFourLength};
+      }
+    }
+  }
+}
+
+// Pairs read as a character that another code writes: decoding only.
+void AddOneWayPairs(Tables& t, const char* name) {
+  const std::string_view data = ResourceBytes(name);
+  if (data.size() % 6 != 0) throw Malformed(name);
+  for (size_t row = 0; row < data.size() / 6; ++row) {
+    const uint16_t pair = ValueAt(data, 3 * row);
+    if (!IsLead(pair >> 8) || !CanBeTrail(pair & 0xFF)) throw Malformed(name);
+    t.decode[(pair & 0xFF) << 8 | pair >> 8] = ValueAt(data, 3 * row + 1);
+  }
+}
+
+std::unique_ptr<Tables> BuildTables(const Sources& sources) {
+  const char* const name = sources.table;
   std::string_view data = ResourceBytes(name);
-  if (data.size() != kResourceSize) throw std::runtime_error(std::string("malformed ") + name);
+  if (data.size() != kResourceSize) throw Malformed(name);
   auto t = std::make_unique<Tables>();
   for (auto& code : t->encode) code = {{'?', 0}, 1};
   for (int first = 0; first < 256; ++first) {
@@ -76,6 +163,8 @@ std::unique_ptr<Tables> BuildTables(const char* name) {
       }
     }
   }
+  if (sources.oneWay != nullptr) AddOneWayPairs(*t, sources.oneWay);
+  if (sources.fourByte != nullptr) AddFourByteCodes(*t, sources.fourByte, sources.writesFourBytes);
   return t;
 }
 
@@ -83,12 +172,16 @@ std::unique_ptr<Tables> BuildTables(const char* name) {
 // resource) leaves the static unset, so the next caller raises the same error.
 const Tables& TablesFor(int codePage) {
   switch (codePage) {
-    case 936: {
-      static const std::unique_ptr<Tables> tables = BuildTables(ResourceName(936));
+    case kGbkCodePage: {
+      static const std::unique_ptr<Tables> tables = BuildTables(*SourcesOf(codePage));
       return *tables;
     }
-    case 950: {
-      static const std::unique_ptr<Tables> tables = BuildTables(ResourceName(950));
+    case kBig5CodePage: {
+      static const std::unique_ptr<Tables> tables = BuildTables(*SourcesOf(codePage));
+      return *tables;
+    }
+    case kGb18030CodePage: {
+      static const std::unique_ptr<Tables> tables = BuildTables(*SourcesOf(codePage));
       return *tables;
     }
     default:
@@ -129,6 +222,7 @@ struct BlockClasses {
   uint64_t leads;   // 0x81..0xFE
   uint64_t trails;  // bytes that can be trails: 0x40..0xFE but 0x7F (every lead too)
   uint64_t high;    // 0x80..0xFF
+  uint64_t digits;  // 0x30..0x39, which after a lead may begin a four-byte code
 };
 
 #if defined(__SSE2__)
@@ -139,7 +233,9 @@ BlockClasses ClassifySse2(const uint8_t* p) {
   const __m128i x80 = _mm_set1_epi8(-128);
   const __m128i below40 = _mm_set1_epi8(0x3F);
   const __m128i del = _mm_set1_epi8(0x7F);
-  BlockClasses c{0, 0, 0};
+  const __m128i belowDigits = _mm_set1_epi8(0x2F);
+  const __m128i aboveDigits = _mm_set1_epi8(0x3A);
+  BlockClasses c{0, 0, 0, 0};
   for (size_t k = 0; k < kBlock; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
     const __m128i upper = _mm_cmplt_epi8(v, minusOne);  // 0x80..0xFE
@@ -149,6 +245,9 @@ BlockClasses ClassifySse2(const uint8_t* p) {
     c.leads |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(lead))) << k;
     c.trails |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(trail))) << k;
     c.high |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(v))) << k;
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(v, belowDigits), _mm_cmplt_epi8(v, aboveDigits));
+    c.digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit))) << k;
   }
   return c;
 }
@@ -170,9 +269,16 @@ uint64_t NonZeroBytes(uint64_t x) { return (((x & kEach(0x7F)) + kEach(0x7F)) | 
 // The high bits of the eight bytes gathered into the low eight bits.
 uint64_t HighBits(uint64_t x) { return ((x & kEach(0x80)) * 0x0002040810204081ull) >> 56; }
 
+// The high bit of each byte of x from 0x30 to 0x39.
+uint64_t DigitBytes(uint64_t x) {
+  const uint64_t offset = x ^ kEach(0x30);  // a digit's value, or 0x0A and more
+  const uint64_t tenOrMore = (((offset & kEach(0x7F)) + kEach(0x76)) | offset) & kEach(0x80);
+  return ~tenOrMore & kEach(0x80);
+}
+
 // Eight bytes at a time in a 64-bit word, on any processor.
 BlockClasses ClassifyWords(const uint8_t* p) {
-  BlockClasses c{0, 0, 0};
+  BlockClasses c{0, 0, 0, 0};
   for (size_t k = 0; k < kBlock; k += 8) {
     const uint64_t w = Load8(p + k);
     const uint64_t v = w ^ kEach(0x80);  // 0x01..0x7E for a lead
@@ -182,6 +288,7 @@ BlockClasses ClassifyWords(const uint8_t* p) {
     c.leads |= HighBits(leads) << k;
     c.trails |= HighBits(trails) << k;
     c.high |= HighBits(w) << k;
+    c.digits |= HighBits(DigitBytes(w)) << k;
   }
   return c;
 }
@@ -224,8 +331,10 @@ uint64_t FollowLeads(uint64_t leads, uint64_t carry) {
 // Where DecodePairs puts what it decodes: each character's unit.
 class UnitWriter {
  public:
-  UnitWriter(char16_t* out, const uint16_t* decode) : out_(out), decode_(decode) {}
+  UnitWriter(char16_t* out, const Tables& tables)
+      : out_(out), decode_(tables.decode), four_(tables.four.get()) {}
   char16_t* Out() const { return out_; }
+  bool ReadsFourBytes() const { return four_ != nullptr; }
 
   void Ascii(const uint8_t* p) {
     for (size_t k = 0; k < kBlock; ++k) out_[k] = p[k];
@@ -247,21 +356,37 @@ class UnitWriter {
   }
   // One character, by its pair index.
   void One(uint16_t pair) { *out_++ = decode_[pair]; }
+  // One four-byte code: one unit, two beyond the BMP.
+  void Four(const uint8_t* p) {
+    const int32_t c = FourByteCodePoint(p, four_);
+    if (c < 0x10000) {
+      *out_++ = c < 0 ? kQuestion : static_cast<char16_t>(c);
+      return;
+    }
+    *out_++ = static_cast<char16_t>(0xD7C0 + (c >> 10));
+    *out_++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+  }
 
  private:
   char16_t* out_;
   const uint16_t* decode_;
+  const uint16_t* four_;
 };
 
 // ... or the bytes of each character's form: the low bytes of forms[unit],
 // as many as its top byte says, stored four bytes at a time.
 class FormWriter {
  public:
-  FormWriter(uint8_t* out, const uint16_t* decode, const uint32_t* forms)
-      : out_(out), decode_(decode), forms_(forms), asciiAsItIs_(true) {
+  FormWriter(uint8_t* out, const Tables& tables, const uint32_t* forms)
+      : out_(out),
+        decode_(tables.decode),
+        four_(tables.four.get()),
+        forms_(forms),
+        asciiAsItIs_(true) {
     for (uint32_t u = 0; u < 0x80; ++u) asciiAsItIs_ = asciiAsItIs_ && forms[u] == (u | 1u << 24);
   }
   uint8_t* Out() const { return out_; }
+  bool ReadsFourBytes() const { return four_ != nullptr; }
 
   // Stores all four bytes; the next form overwrites what is not this one's.
   static uint8_t* Put(uint8_t* out, uint32_t form) {
@@ -291,26 +416,47 @@ class FormWriter {
     out_ = out;
   }
   void One(uint16_t pair) { out_ = Put(out_, forms_[decode_[pair]]); }
+  void Four(const uint8_t* p) {
+    const int32_t c = FourByteCodePoint(p, four_);
+    if (c < 0x10000) {
+      out_ = Put(out_, forms_[c < 0 ? kQuestion : c]);
+      return;
+    }
+    *out_++ = static_cast<uint8_t>(0xF0 | c >> 18);
+    *out_++ = static_cast<uint8_t>(0x80 | (c >> 12 & 0x3F));
+    *out_++ = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+    *out_++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+  }
 
  private:
   uint8_t* out_;
   const uint16_t* decode_;
+  const uint16_t* four_;
   const uint32_t* forms_;
   bool asciiAsItIs_;
 };
 
-// One character at a time while two bytes or more are left, so that each
-// step sees the byte after a possible lead; returns the position of what is
-// left. The plain decoder, and the reference the block decoders are tested
-// against.
+// One character at a time while two bytes or more are left and the start is
+// before stop, so that each step sees the byte after a possible lead;
+// returns the position of what is left. Without last, a lead and a digit
+// that the end cuts off from the rest of a four-byte code are left too. The
+// plain decoder, and the reference the block decoders are tested against.
 template <class Writer>
 [[gnu::always_inline]] inline const uint8_t* DecodeOneByOne(const uint8_t* p,
-                                                            const uint8_t* const end, Writer& out) {
-  while (end - p >= 2) {
+                                                            const uint8_t* const stop,
+                                                            const uint8_t* const end, bool last,
+                                                            Writer& out) {
+  while (p < stop && end - p >= 2) {
     const uint8_t first = p[0];
     if (IsLead(first) && CanBeTrail(p[1])) {
       out.One(static_cast<uint16_t>(p[1] << 8 | first));
       p += 2;
+    } else if (IsLead(first) && IsDigit(p[1]) && out.ReadsFourBytes() && end - p < 4 && !last) {
+      return p;
+    } else if (IsLead(first) && IsDigit(p[1]) && out.ReadsFourBytes() && end - p >= 4 &&
+               IsLead(p[2]) && IsDigit(p[3])) {
+      out.Four(p);
+      p += 4;
     } else {
       out.One(first);  // a single byte, or a lead giving "?" alone
       ++p;
@@ -325,7 +471,7 @@ using BlockClassifier = BlockClasses (*)(const uint8_t*);
 
 template <BlockClassifier Classify, class Writer>
 [[gnu::always_inline]] inline const uint8_t* DecodeBytes(const uint8_t* p, const uint8_t* const end,
-                                                         Writer& out) {
+                                                         bool last, Writer& out) {
   // Whole blocks, while a byte follows the block for its last lead. Instead
   // of a branch per byte (mispredicted wherever text and line ends mix), the
   // masks give every character start at once, and each start takes the
@@ -338,6 +484,17 @@ template <BlockClassifier Classify, class Writer>
       p += kBlock;
       continue;
     }
+    // A lead before a digit may begin a four-byte code: such a block goes one
+    // character at a time (the last one may reach into the next block, which
+    // then starts where it ends). A lead at the end of the block before a
+    // digit counts, so a carried lead is never one.
+    if (out.ReadsFourBytes() &&
+        (c.leads & (c.digits >> 1 | static_cast<uint64_t>(IsDigit(p[kBlock])) << 63)) != 0) {
+      if (carry != 0 && CanBeTrail(p[0])) ++p;  // the last block's last pair took it
+      carry = 0;
+      p = DecodeOneByOne(p, p + kBlock, end, true, out);
+      continue;
+    }
     const uint64_t follows = FollowLeads(c.leads, carry);
     carry = (c.leads & ~follows) >> 63;
     out.Block(p, ~(follows & c.trails));
@@ -345,7 +502,7 @@ template <BlockClassifier Classify, class Writer>
   }
   // The last block's last lead took this byte when it can be a trail.
   if (carry != 0 && CanBeTrail(p[0])) ++p;
-  return DecodeOneByOne(p, end, out);
+  return DecodeOneByOne(p, end, end, last, out);
 }
 
 #if defined(__x86_64__) && !defined(__BMI__)
@@ -354,30 +511,31 @@ template <BlockClassifier Classify, class Writer>
 // (as old) counts the starts; the baseline build serves older processors.
 template <class Writer>
 [[gnu::target("bmi,popcnt")]] const uint8_t* DecodeBytesBmi(const uint8_t* p,
-                                                            const uint8_t* const end, Writer& out) {
-  return DecodeBytes<ClassifySse2>(p, end, out);
+                                                            const uint8_t* const end, bool last,
+                                                            Writer& out) {
+  return DecodeBytes<ClassifySse2>(p, end, last, out);
 }
 #endif
 
 template <class Writer>
 const uint8_t* DecodeWith(CodePageDecodeKernel kernel, const uint8_t* p, const uint8_t* const end,
-                          Writer& out) {
+                          bool last, Writer& out) {
   switch (kernel) {
     case CodePageDecodeKernel::Plain:
-      return DecodeOneByOne(p, end, out);
+      return DecodeOneByOne(p, end, end, last, out);
     case CodePageDecodeKernel::BlocksSwar:
-      return DecodeBytes<ClassifyWords>(p, end, out);
+      return DecodeBytes<ClassifyWords>(p, end, last, out);
     case CodePageDecodeKernel::BlocksSse2:
 #if defined(__SSE2__)
-      return DecodeBytes<ClassifySse2>(p, end, out);
+      return DecodeBytes<ClassifySse2>(p, end, last, out);
 #else
       break;
 #endif
     case CodePageDecodeKernel::BlocksSse2Bmi:
 #if defined(__x86_64__) && !defined(__BMI__)
-      return DecodeBytesBmi(p, end, out);
+      return DecodeBytesBmi(p, end, last, out);
 #elif defined(__x86_64__)
-      return DecodeBytes<ClassifySse2>(p, end, out);  // the baseline build has BMI1 already
+      return DecodeBytes<ClassifySse2>(p, end, last, out);  // the baseline build has BMI1 already
 #else
       break;
 #endif
@@ -397,16 +555,21 @@ CodePageDecodeKernel FastestDecodeKernel() {
 }
 
 template <class Writer>
-const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, Writer& out) {
-  return DecodeWith(FastestDecodeKernel(), p, end, out);
+const uint8_t* DecodePairs(const uint8_t* p, const uint8_t* const end, bool last, Writer& out) {
+  return DecodeWith(FastestDecodeKernel(), p, end, last, out);
 }
 
 }  // namespace
 
 bool IsValidCodePage(int codePage) {
-  const char* name = ResourceName(codePage);
-  return name != nullptr && HasResource(name) && ResourceBytes(name).size() == kResourceSize;
+  const Sources* sources = SourcesOf(codePage);
+  return sources != nullptr && HasResource(sources->table) &&
+         ResourceBytes(sources->table).size() == kResourceSize &&
+         (sources->oneWay == nullptr || HasResource(sources->oneWay)) &&
+         (sources->fourByte == nullptr || HasResource(sources->fourByte));
 }
+
+size_t MaxBytesPerUnit(int codePage) { return codePage == kGb18030CodePage ? 4 : 2; }
 
 bool KernelRuns(CodePageDecodeKernel kernel) {
   switch (kernel) {
@@ -431,10 +594,10 @@ bool KernelRuns(CodePageDecodeKernel kernel) {
 
 size_t CodePageDecodeWith(CodePageDecodeKernel kernel, const uint8_t* bytes, size_t count,
                           char16_t* out, int codePage) {
-  UnitWriter writer(out, TablesFor(codePage).decode);
+  UnitWriter writer(out, TablesFor(codePage));
   const uint8_t* const end = bytes + count;
   // The last byte alone: the zero second byte is no trail.
-  if (const uint8_t* p = DecodeWith(kernel, bytes, end, writer); p < end) writer.One(p[0]);
+  if (const uint8_t* p = DecodeWith(kernel, bytes, end, true, writer); p < end) writer.One(p[0]);
   return static_cast<size_t>(writer.Out() - out);
 }
 
@@ -444,23 +607,28 @@ size_t CodePageDecode(const uint8_t* bytes, size_t count, char16_t* out, int cod
 
 size_t CodePageDecodePiece(const uint8_t* bytes, size_t count, char16_t* out, int codePage,
                            size_t& consumed) {
-  UnitWriter writer(out, TablesFor(codePage).decode);
-  consumed = static_cast<size_t>(DecodePairs(bytes, bytes + count, writer) - bytes);
+  UnitWriter writer(out, TablesFor(codePage));
+  consumed = static_cast<size_t>(DecodePairs(bytes, bytes + count, false, writer) - bytes);
   return static_cast<size_t>(writer.Out() - out);
 }
 
 size_t CodePageDecodeForms(const uint8_t* bytes, size_t count, uint8_t* out, int codePage,
                            const uint32_t* forms, bool last, size_t& consumed) {
-  FormWriter writer(out, TablesFor(codePage).decode, forms);
+  FormWriter writer(out, TablesFor(codePage), forms);
   const uint8_t* const end = bytes + count;
-  const uint8_t* p = DecodePairs(bytes, end, writer);
+  const uint8_t* p = DecodePairs(bytes, end, last, writer);
   if (last && p < end) writer.One(*p++);
   consumed = static_cast<size_t>(p - bytes);
   return static_cast<size_t>(writer.Out() - out);
 }
 
-size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int codePage) {
-  const Tables::Code* const encode = TablesFor(codePage).encode;
+namespace {
+
+// Encodes the units, ASCII four at a time, any other character through
+// encodeOne(p, end, out), which moves both past it.
+template <class EncodeOne>
+[[gnu::always_inline]] inline size_t EncodeUnits(const char16_t* units, size_t count, uint8_t* out,
+                                                 EncodeOne encodeOne) {
   uint8_t* const start = out;
   const char16_t* p = units;
   const char16_t* const end = units + count;
@@ -471,14 +639,60 @@ size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int cod
       p += 4;
       continue;
     }
-    // Both bytes are stored even for a single-byte code: the room for two
-    // bytes per unit covers it, and the next code overwrites the spare one.
-    const Tables::Code& code = encode[*p++];
-    out[0] = code.bytes[0];
-    out[1] = code.bytes[1];
-    out += code.length;
+    encodeOne(p, end, out);
   }
   return static_cast<size_t>(out - start);
+}
+
+// Both bytes are stored even for a single-byte code: the room for two bytes
+// per unit covers it, and the next code overwrites the spare one.
+uint8_t* PutCode(uint8_t* out, const Tables::Code& code) {
+  out[0] = code.bytes[0];
+  out[1] = code.bytes[1];
+  return out + code.length;
+}
+
+}  // namespace
+
+size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int codePage) {
+  const Tables& tables = TablesFor(codePage);
+  const Tables::Code* const encode = tables.encode;
+  if (codePage != kGb18030CodePage) {
+    return EncodeUnits(units, count, out,
+                       [encode](const char16_t*& p, const char16_t*, uint8_t*& o) {
+                         o = PutCode(o, encode[*p++]);
+                       });
+  }
+  // GB18030: every unit has a code, and a surrogate pair is one four-byte code.
+  return EncodeUnits(
+      units, count, out, [encode](const char16_t*& p, const char16_t* end, uint8_t*& o) {
+        const char16_t u = *p++;
+        if (IsHighSurrogate(u) && p < end && IsLowSurrogate(*p)) {
+          o = PutFourByteCode(o, kFirstSupplementary + ((u - 0xD800) << 10) + (*p++ - 0xDC00));
+        } else if (encode[u].length == kFourLength) {
+          o = PutFourByteCode(o, encode[u].bytes[0] | encode[u].bytes[1] << 8);
+        } else {
+          o = PutCode(o, encode[u]);
+        }
+      });
+}
+
+bool HoldsFourByteCodes(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  // The decoder's steps: a lead takes a trail, a digit that begins a code, or nothing.
+  while (end - p >= 4) {
+    if (!IsLead(p[0])) {
+      ++p;
+    } else if (CanBeTrail(p[1])) {
+      p += 2;
+    } else if (IsDigit(p[1]) && IsLead(p[2]) && IsDigit(p[3])) {
+      return true;
+    } else {
+      ++p;
+    }
+  }
+  return false;
 }
 
 std::u16string CodePageToUtf16(std::string_view bytes, int codePage) {
@@ -489,7 +703,7 @@ std::u16string CodePageToUtf16(std::string_view bytes, int codePage) {
 }
 
 std::string Utf16ToCodePage(std::u16string_view text, int codePage) {
-  std::string bytes(text.size() * 2, '\0');
+  std::string bytes(text.size() * MaxBytesPerUnit(codePage), '\0');
   bytes.resize(
       CodePageEncode(text.data(), text.size(), reinterpret_cast<uint8_t*>(bytes.data()), codePage));
   return bytes;

@@ -5,9 +5,11 @@
 
 namespace wenkit {
 
-// The five encodings; 5 (CodeNone) means "not named" or "could not tell".
-enum CodeKind : int { ULE = 0, UBE = 1, UTF8 = 2, GBK = 3, BIG5 = 4, CodeNone = 5 };
+// The encodings; CodeNone means "not named" or "could not tell". GB18030
+// came later than CodeNone and follows it, so that the earlier values stay.
+enum CodeKind : int { ULE = 0, UBE = 1, UTF8 = 2, GBK = 3, BIG5 = 4, CodeNone = 5, GB18030 = 6 };
 
+// The forms of Unicode itself (GB18030 holds all of Unicode too, but is none).
 inline constexpr bool IsUnicodeCode(CodeKind code) {
   return code == ULE || code == UBE || code == UTF8;
 }
@@ -15,8 +17,8 @@ inline constexpr bool IsUnicodeCode(CodeKind code) {
 // Typeface of the output.
 enum Face : int { Traditional = 0, Simplified = 1, Default = 2 };
 
-// The names the command line uses for the encodings, indexed by CodeKind.
-inline constexpr std::array<std::string_view, 5> CodeNames = {"ULE", "UBE", "UTF8", "GBK", "BIG5"};
+// Every encoding, in the order the command line lists them.
+inline constexpr std::array<CodeKind, 6> kCodes = {ULE, UBE, UTF8, GBK, BIG5, GB18030};
 
 inline constexpr std::string_view MarkULE = "\xFF\xFE";
 inline constexpr std::string_view MarkUBE = "\xFE\xFF";

@@ -32,6 +32,11 @@ class BlockWriter {
   void SetBig5ToGbk(uint16_t big5, uint16_t gbk) {
     Store(CodeTables::kBig5ToGbkAt + 2 * (big5 - kBig5Base), gbk);
   }
+  uint16_t Big5ToGbk(uint16_t big5) const {
+    uint16_t entry;
+    std::memcpy(&entry, block_.data() + CodeTables::kBig5ToGbkAt + 2 * (big5 - kBig5Base), 2);
+    return entry;
+  }
   void SetStandIn(uint16_t gbk) {
     const size_t bit = gbk - kGbkBase;
     block_[CodeTables::kStandInsAt + bit / 8] |= static_cast<char>(1 << (bit % 8));
@@ -70,6 +75,12 @@ inline void StorePair(unsigned char* at, uint16_t code) {
   at[1] = static_cast<unsigned char>(code);
 }
 
+// Little-endian, as the code-page resources hold their values.
+uint16_t ValueAt(std::string_view data, size_t index) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(data[2 * index]) |
+                               static_cast<unsigned char>(data[2 * index + 1]) << 8);
+}
+
 // The block of tables not yet loaded: every entry zero.
 constinit const unsigned char kZeroBlock[CodeTables::kBlockSize] = {};
 
@@ -92,7 +103,8 @@ bool CodeTables::IsStandIn(uint16_t gbkCode) const {
   return (block_[kStandInsAt + bit / 8] >> (bit % 8) & 1) != 0;
 }
 
-CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standInCodes) {
+CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standInCodes,
+                              std::string_view big5OneWay) {
   auto block = std::make_shared<std::string>(CodeTables::kBlockSize, '\0');
   BlockWriter tables(*block);
   for (size_t gbk = kGbkBase; gbk < kGbkBase + kGbkTableSize; ++gbk) {
@@ -113,6 +125,12 @@ CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standInC
     if (!LoadLine(strtbl.substr(start, end - start), lineNumber, tables)) break;
     ++lineNumber;
     start = end + 1;
+  }
+  // Rows of three values: the one-way code, its character, the code that writes it.
+  for (size_t row = 0; row + 1 <= big5OneWay.size() / 6; ++row) {
+    const uint16_t oneWay = ValueAt(big5OneWay, 3 * row);
+    const uint16_t twin = ValueAt(big5OneWay, 3 * row + 2);
+    if (IsBig5Code(oneWay) && IsBig5Code(twin)) tables.SetBig5ToGbk(oneWay, tables.Big5ToGbk(twin));
   }
   CodeTables loaded = CodeTables::OfBlock(*block);
   loaded.owned_ = std::move(block);

@@ -42,7 +42,7 @@ class CodeTables {
   std::string_view Block() const { return {reinterpret_cast<const char*>(block_), kBlockSize}; }
 
  private:
-  friend CodeTables LoadCodeTablesFrom(std::string_view, std::string_view);
+  friend CodeTables LoadCodeTablesFrom(std::string_view, std::string_view, std::string_view);
 
   uint16_t EntryAt(size_t offset) const {
     uint16_t entry;
@@ -58,8 +58,12 @@ class CodeTables {
 CodeTables LoadCodeTables();
 // Both tables from STRTBL bytes, and the stand-ins from STANDINS bytes; a bad
 // line prints its message to standard output (even under /q) and ends the
-// loading. This is how the build makes the shipped block.
-CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standIns = {});
+// loading. big5OneWay holds the rows of CP950X (see tools/gen_codepages.cpp):
+// each Big5 code that code page 950 reads as the character of another code
+// gets that code's GBK entry, so that the direct conversion reads it as the
+// decoder does. This is how the build makes the shipped block.
+CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standIns = {},
+                              std::string_view big5OneWay = {});
 
 // Converts the double-byte codes of the stream in place; size unchanged.
 void TranslateDbcsStream(MemoryStream& stream, TableDirection direction, const CodeTables& tables);

@@ -11,6 +11,7 @@
 #include "convert/LinePieces.h"
 #include "convert/Pipeline.h"
 #include "convert/TinyTables.h"
+#include "encoding/EncodingTraits.h"
 #include "encoding/constant.h"
 
 namespace wenkit {
@@ -106,7 +107,7 @@ const CodePair kTranscodings[] = {
                                                                        // byte after a lead
 };
 
-std::string Name(CodeKind code) { return std::string(CodeNames[code]); }
+std::string Name(CodeKind code) { return std::string(CodeName(code)); }
 
 using LinePieces = ::testing::Test;
 

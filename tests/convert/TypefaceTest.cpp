@@ -7,6 +7,7 @@
 #include "convert/TinyTables.h"
 #include "convert/Typeface.h"
 #include "encoding/CodePage.h"
+#include "encoding/EncodingTraits.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseTables.h"
 
@@ -39,7 +40,7 @@ TEST_P(ConvertFaceCases, ConvertsAsExpected) {
   const FaceCase& c = GetParam();
   const ConvertTables tables = fixtures::TablesOf(fixtures::TinyCodeTables(), c.phrases);
   for (const CodeKind out : kOutputs) {
-    SCOPED_TRACE(CodeNames[out]);
+    SCOPED_TRACE(CodeName(out));
     std::u16string text = c.input;
     ConvertFace(text, c.face, out, tables);
     EXPECT_EQ(text, IsUnicodeCode(out) && !c.unicode.empty() ? c.unicode : c.expected);
@@ -142,7 +143,7 @@ TEST(ConvertFaceWithShippedTables, TellingLinesWithoutPhrases) {
   };
   for (const Case& c : cases) {
     for (const CodeKind out : kOutputs) {
-      SCOPED_TRACE(CodeNames[out]);
+      SCOPED_TRACE(CodeName(out));
       std::u16string text = c.input;
       ConvertFace(text, c.face, out, tables);
       EXPECT_EQ(text, IsUnicodeCode(out) ? c.unicode : c.codePages);
@@ -187,7 +188,7 @@ TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
   }
   int standIns = 0;
   for (const CodeKind out : {GBK, UTF8}) {
-    SCOPED_TRACE(CodeNames[out]);
+    SCOPED_TRACE(CodeName(out));
     const bool unicode = IsUnicodeCode(out);
     std::u16string traditional = input;
     ConvertFace(traditional, Traditional, out, tables);
@@ -226,7 +227,7 @@ TEST(ConvertFacePieces, AgreesWithTheWholeText) {
   const std::string bytes(reinterpret_cast<const char*>(input.data()), 2 * input.size());
   for (const auto& [face, out] : {std::pair{Traditional, GBK}, std::pair{Traditional, UTF8},
                                   std::pair{Simplified, GBK}, std::pair{Simplified, UTF8}}) {
-    SCOPED_TRACE(CodeNames[out]);
+    SCOPED_TRACE(CodeName(out));
     std::u16string expected = input;
     ConvertFace(expected, face, out, tables);
     PieceDecoder decoder(bytes, ULE);

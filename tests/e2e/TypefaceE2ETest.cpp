@@ -8,6 +8,7 @@
 
 #include "e2e/Harness.h"
 #include "encoding/CodePage.h"
+#include "encoding/EncodingTraits.h"
 #include "encoding/UnicodeCodec.h"
 #include "encoding/constant.h"
 
@@ -71,8 +72,8 @@ TEST_P(TypefaceE2E, ConvertsAsExpected) {
   const Case& c = GetParam();
   Sandbox box;
   WriteFile(box / "in.txt", Encoded(FromUtf8(c.input), c.in));
-  const RunResult r = box.Run({std::string("/i:") + std::string(CodeNames[c.in]),
-                               std::string("/o:") + std::string(CodeNames[c.out]),
+  const RunResult r = box.Run({std::string("/i:") + std::string(CodeName(c.in)),
+                               std::string("/o:") + std::string(CodeName(c.out)),
                                std::string("/f:") + c.face, "in.txt", "out.txt"});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(ToUtf8(Decoded(ReadFile(box / "out.txt"), c.out)), c.expected);

@@ -60,10 +60,18 @@ INSTANTIATE_TEST_SUITE_P(Each, Utf8EncodeKernels, ::testing::ValuesIn(kUtf8Encod
                          Utf8KernelName);
 
 std::string RandomBytes(std::mt19937& rng, size_t length) {
-  // ASCII runs, lead bytes, trails of every kind, line feeds after leads.
-  const uint8_t kinds[][2] = {{0x20, 0x5F}, {0x81, 0x7E}, {0x40, 0xBF}, {0x00, 0x10}, {0x7F, 0x02}};
+  // ASCII runs, lead bytes, trails of every kind, line feeds after leads,
+  // digits, and GB18030's four-byte codes (lead, digit, lead, digit).
+  const uint8_t kinds[][2] = {{0x20, 0x5F}, {0x81, 0x7E}, {0x40, 0xBF},
+                              {0x00, 0x10}, {0x7F, 0x02}, {0x30, 0x0A}};
   std::string bytes;
   while (bytes.size() < length) {
+    if (rng() % 4 == 0) {
+      for (int k = 0; k < 4; ++k) {
+        bytes += static_cast<char>(k % 2 == 0 ? 0x81 + rng() % 0x7E : 0x30 + rng() % 10);
+      }
+      continue;
+    }
     const auto& kind = kinds[rng() % std::size(kinds)];
     for (size_t n = 1 + rng() % 40; n > 0 && bytes.size() < length; --n) {
       bytes += static_cast<char>(kind[0] + rng() % kind[1]);
@@ -149,7 +157,7 @@ class CodePageDecodeKernels : public ::testing::TestWithParam<CodePageDecodeKern
 TEST_P(CodePageDecodeKernels, AgreeWithThePlainDecoder) {
   if (!KernelRuns(GetParam())) GTEST_SKIP() << "this processor cannot run the kernel";
   std::mt19937 rng(936);
-  for (const int codePage : {kGbkCodePage, kBig5CodePage}) {
+  for (const int codePage : {kGbkCodePage, kBig5CodePage, kGb18030CodePage}) {
     for (int round = 0; round < 40; ++round) {
       for (const size_t length : kLengths) {
         const std::string bytes = RandomBytes(rng, length);

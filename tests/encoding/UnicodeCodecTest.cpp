@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/EncodingTraits.h"
 #include "encoding/UnicodeCodec.h"
+#include "support/ByteValues.h"
 #include "support/LoneSurrogates.h"
 
 #ifdef WENKIT_HAVE_ICU
@@ -19,11 +21,7 @@
 namespace wenkit {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
+using test::Bytes;
 
 std::u16string Units(std::initializer_list<int> values) {
   std::u16string s;
@@ -529,7 +527,7 @@ TEST(DecodeUnicodeStream, DropsItsOwnMarkOnly) {
     MemoryStream stream;
     stream.Assign(c.bytes);
     EXPECT_EQ(DecodeUnicodeStream(stream, c.code), c.text)
-        << CodeNames[c.code] << " of " << c.bytes.size() << " bytes";
+        << CodeName(c.code) << " of " << c.bytes.size() << " bytes";
     EXPECT_EQ(stream.Bytes(), c.bytes);
   }
   MemoryStream stream;

@@ -15,7 +15,8 @@ class ShippedCodeTables : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     testing::internal::CaptureStdout();
-    loaded_ = LoadCodeTablesFrom(ResourceBytes("STRTBL"), ResourceBytes("STANDINS"));
+    loaded_ = LoadCodeTablesFrom(ResourceBytes("STRTBL"), ResourceBytes("STANDINS"),
+                                 ResourceBytes("CP950X"));
     loaderOutput_ = testing::internal::GetCapturedStdout();
     tables_ = LoadCodeTables();
   }

@@ -13,8 +13,10 @@
 //
 //   tools/word_list_exclusions.txt: the words of essay.txt whose choice of
 //     a traditional form is known to be wrong (our own list).
+//   tools/kept_phrases.txt: phrases where Taiwan's 著 stays 著 in
+//     simplified text too, which TWVariantsRevPhrases lacks (our own list).
 //
-//   gen_phrase_data DEBIAN_TEXT_DIR NEWER_TEXT_DIR essay.txt EXCLUSIONS OUTPUT_DIR
+//   gen_phrase_data DEBIAN_TEXT_DIR NEWER_TEXT_DIR essay.txt EXCLUSIONS KEPT_PHRASES OUTPUT_DIR
 //
 // or simply `cmake --build build --target phrase_data`. The program's own
 // code tables (STRTBL) and code pages are linked in, so each key of the two
@@ -267,7 +269,7 @@ std::vector<Word> ReadWordList(const std::string& path) {
   return words;
 }
 
-// The exclusion list: one word a line, '#' lines are comments.
+// A list of our own: one word a line, '#' lines are comments.
 std::set<std::u16string> ReadExclusions(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
@@ -362,6 +364,30 @@ std::u16string WithCurated(const std::u16string& text, const std::u16string& tar
   std::u16string written;
   for (const std::u16string& c : out) written += c;
   return written;
+}
+
+// Whether a curated phrase that begins inside the text and runs past its end
+// writes the text's last characters otherwise than target does (任何表 ->
+// 任何錶 against 表格 -> 表格): the longest match would take the text and
+// never meet the curated phrase.
+bool CrossesCurated(const std::u16string& text, const std::u16string& target,
+                    const std::map<std::u16string, std::u16string>& curated) {
+  const std::vector<std::u16string> chars = Characters(text), out = Characters(target);
+  if (out.size() != chars.size()) return false;
+  std::u16string rest;
+  for (size_t start = chars.size(); start-- > 1;) {
+    rest = chars[start] + rest;
+    const size_t restChars = chars.size() - start;
+    for (auto c = curated.upper_bound(rest);
+         c != curated.end() && c->first.compare(0, rest.size(), rest) == 0; ++c) {
+      const std::vector<std::u16string> written = Characters(c->second);
+      if (written.size() < restChars) continue;
+      if (!std::equal(written.begin(), written.begin() + restChars, out.begin() + start)) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 struct Source {
@@ -478,6 +504,15 @@ struct Dictionaries {
       twVariantsRevPhrases;
 };
 
+// Our own phrases that keep Taiwan's 著 where simplified text writes it too
+// (土著, 卓著), beside TWVariantsRevPhrases: one phrase a line, '#' lines
+// are comments.
+void AddKeptPhrases(const std::string& path, Dictionary& twVariantsRevPhrases) {
+  for (const std::u16string& phrase : ReadExclusions(path)) {
+    twVariantsRevPhrases.emplace(phrase, Candidates{phrase});
+  }
+}
+
 Dictionaries ReadDictionaries(const std::string& dir, bool newer) {
   Dictionaries d;
   d.stPhrases = ReadDictionary(dir + "STPhrases.txt");
@@ -542,8 +577,14 @@ std::vector<Source> Big5Sources(const Dictionaries& d, const std::vector<Word>& 
     if (!added && word.weight > at->second.weight) at->second = Word{traditional, word.weight};
   }
   for (const auto& [simplified, word] : chosen) {
-    const std::u16string target = curated ? WithCurated(simplified, word.text, *curated) : word.text;
-    sources.push_back({simplified, target, word.weight});
+    if (!curated) {
+      sources.push_back({simplified, word.text, word.weight});
+      continue;
+    }
+    const std::u16string target = WithCurated(simplified, word.text, *curated);
+    if (!CrossesCurated(simplified, target, *curated)) {
+      sources.push_back({simplified, target, word.weight});
+    }
   }
   return sources;
 }
@@ -588,7 +629,10 @@ std::vector<Source> GbkSources(const Dictionaries& d, const std::vector<Word>& w
       sources.push_back({word.text, plain, word.weight, true});
       continue;
     }
-    sources.push_back({word.text, WithCurated(word.text, plain, *curated), word.weight});
+    const std::u16string target = WithCurated(word.text, plain, *curated);
+    if (!CrossesCurated(word.text, target, *curated)) {
+      sources.push_back({word.text, target, word.weight});
+    }
   }
   return sources;
 }
@@ -610,19 +654,26 @@ void WriteDataFile(const SetRecipe& recipe, const std::vector<Source>& sources, 
             << " conflicting keys dropped\n";
 }
 
-// Every form of each character: what any character dictionary, either way,
-// relates it to, and the Taiwan variants of those.
+// Every form of each character: what any character or phrase dictionary,
+// either way, relates it to, and the Taiwan variants of those.
 using Forms = std::map<std::u16string, std::set<std::u16string>>;
 
 Forms FormsOf(const std::vector<const Dictionary*>& characterDictionaries,
               const std::vector<const Dictionary*>& variantDictionaries) {
   Forms direct, variants;
+  // Phrase dictionaries relate the characters at the same place of a phrase
+  // and its candidates (坏 and 坯 in 一坏 -> 一坯).
   const auto link = [](Forms& forms, const Dictionary& dictionary) {
-    for (const auto& [character, candidates] : dictionary) {
+    for (const auto& [key, candidates] : dictionary) {
+      const std::vector<std::u16string> k = Characters(key);
       for (const std::u16string& candidate : candidates) {
-        if (candidate == character) continue;
-        forms[character].insert(candidate);
-        forms[candidate].insert(character);
+        const std::vector<std::u16string> c = Characters(candidate);
+        if (c.size() != k.size()) continue;
+        for (size_t i = 0; i < k.size(); ++i) {
+          if (c[i] == k[i]) continue;
+          forms[k[i]].insert(c[i]);
+          forms[c[i]].insert(k[i]);
+        }
       }
     }
   };
@@ -733,18 +784,19 @@ std::map<std::u16string, std::u16string> CharacterMap(const Dictionary& first,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
+  if (argc != 7) {
     std::cerr << "usage: gen_phrase_data DEBIAN_TEXT_DIR NEWER_TEXT_DIR essay.txt EXCLUSIONS "
-                 "OUTPUT_DIR\n";
+                 "KEPT_PHRASES OUTPUT_DIR\n";
     return 2;
   }
   try {
     const CodeTables codes = LoadCodeTables();
     const Dictionaries debian = ReadDictionaries(std::string(argv[1]) + "/", false);
-    const Dictionaries newer = ReadDictionaries(std::string(argv[2]) + "/", true);
+    Dictionaries newer = ReadDictionaries(std::string(argv[2]) + "/", true);
+    AddKeptPhrases(argv[5], newer.twVariantsRevPhrases);
     const std::vector<Word> words = ReadWordList(argv[3]);
     const std::set<std::u16string> excluded = ReadExclusions(argv[4]);
-    const std::string outputDir = std::string(argv[5]) + "/";
+    const std::string outputDir = std::string(argv[6]) + "/";
 
     WriteDataFile(CodePageRecipe({936, GbkToBig5, 950, codes}),
                   Big5Sources(debian, words, excluded, nullptr), "Big5 (traditional)",
@@ -779,7 +831,10 @@ int main(int argc, char** argv) {
     // conversion does not come back: the newer data dropped it on purpose.
     Dictionaries both = newer;
     both.stCharacters = Merged(newer.stCharacters, debian.stCharacters);
-    const Forms forms = FormsOf({&both.stCharacters, &debian.tsCharacters, &newer.tsCharacters},
+    const Forms forms = FormsOf({&both.stCharacters, &debian.tsCharacters, &newer.tsCharacters,
+                                 &debian.stPhrases, &newer.stPhrases, &debian.tsPhrases,
+                                 &newer.tsPhrases, &debian.twVariantsRevPhrases,
+                                 &newer.twVariantsRevPhrases},
                                 {&debian.twVariants, &newer.twVariants, &debian.twVariantsRev,
                                  &newer.twVariantsRev});
 

@@ -1,0 +1,159 @@
+#pragma once
+// The typeface conversion of one face at the level of Unicode characters,
+// for output that holds every character: a character table and phrases
+// matched on the characters of the source text itself, so that a phrase
+// made for 锺 never fires on 钟 (through the code pages both are 鍾).
+//
+// The pass goes over the text once, left to right. At each position the
+// longest phrase that begins there wins; without one, the character takes
+// its form from the table. Phrases never overlap and a replacement is never
+// scanned again. Lookups index tables directly: one 32-bit entry per UTF-16
+// unit tells the unit's form and whether a phrase may begin with it; a
+// Bloom filter over the first two units of the phrases passes most other
+// positions at the cost of one word test, and a hash table of compact cells
+// finds the few phrases that begin with those two units, longest first.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace wenkit {
+
+// One phrase and its replacement, in UTF-16 units.
+struct FacePhrase {
+  std::u16string Phrase;
+  std::u16string Replacement;
+};
+
+class UnicodeFace {
+ public:
+  // shipped: the text of the face's data (the resource FACE_T or FACE_S;
+  // std::runtime_error for a line it cannot read). A shipped phrase that
+  // would write, at some character, no form of that character is left out.
+  // user: the user's own phrases, above the shipped ones (the same phrase:
+  // the user's replacement; a replacement equal to its phrase keeps it as it
+  // is), taking part in the longest match. converted: phrases matched on the
+  // text as the character table writes it (the lines a user added to a
+  // phrase data file, which were made for the converted text); the longer
+  // match wins, and at equal length these.
+  UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>& user = {},
+              const std::vector<FacePhrase>& converted = {});
+
+  // The most units a phrase spans. A caller converting a text in pieces
+  // passes final = false for every piece but the last and gives the units
+  // left unconsumed again at the start of the next piece.
+  size_t LongestPhrase() const { return longest_; }
+
+  // The most units Convert writes for n units of text.
+  size_t MaxOutput(size_t n) const { return n * expansion_; }
+  // Converts text[0, n) and writes the result to out, which has room for
+  // MaxOutput(n) units. Returns the units
+  // written and sets consumed to the units of text read: all of them when
+  // final; otherwise the pass stops at the first position from which a
+  // phrase could reach past n, so that converting the rest with what
+  // follows gives the same as converting the whole text. A surrogate pair
+  // is one character; a lone surrogate is copied as it is.
+  size_t Convert(const char16_t* text, size_t n, char16_t* out, bool final,
+                 size_t& consumed) const;
+  // The whole text converted.
+  std::u16string Convert(std::u16string_view text) const;
+
+  // The character's form by the table alone (itself when it has none).
+  char32_t FormOf(char32_t character) const;
+  // Whether the data name form as a form of character (every character is
+  // one of its own).
+  bool IsFormOf(char32_t character, char32_t form) const;
+  // The shipped phrases kept and those left out.
+  size_t ShippedPhrases() const { return shippedPhrases_; }
+  size_t LeftOutPhrases() const { return leftOut_; }
+
+ private:
+  struct Entry {
+    uint32_t Offset;  // in units_: the phrase, then its replacement
+    uint16_t PhraseLength;
+    uint16_t ReplacementLength;
+  };
+  struct Cell {
+    uint32_t Key = 0;    // the first two units
+    uint32_t First = 0;  // one more than the index of the group's first entry; 0: empty
+    uint32_t Count = 0;  // entries in the group
+  };
+  // A group of entries, longest phrase first.
+  struct Group {
+    const Entry* Begin;
+    const Entry* End;
+  };
+  // The phrases of one kind, grouped by their first two units, longest
+  // first; a phrase of one unit has a group of its own.
+  class Index {
+   public:
+    void Build(std::vector<FacePhrase> phrases);
+    bool Empty() const { return entries_.empty(); }
+    bool MayBegin(uint32_t key) const {
+      const uint64_t hash = uint64_t{key} * 0x9E3779B97F4A7C15ull;
+      const uint64_t bits = Bits(hash);
+      return (filter_[hash >> (64 - kFilterBits)] & bits) == bits;
+    }
+    // The phrases whose first two units are key (none: an empty group).
+    Group GroupOf(uint32_t key) const;
+    const Entry* Single(char16_t unit) const;
+    const char16_t* Units(const Entry& e) const { return units_.data() + e.Offset; }
+    const std::vector<Entry>& Entries() const { return entries_; }
+    size_t Longest() const { return longest_; }
+    // First units of the phrases.
+    const std::vector<char16_t>& FirstUnits() const { return firstUnits_; }
+
+   private:
+    static constexpr int kFilterBits = 13;  // 8192 words: 64 KiB
+    static uint64_t Bits(uint64_t hash) {
+      return (uint64_t{1} << ((hash >> 32) & 63)) | (uint64_t{1} << ((hash >> 38) & 63));
+    }
+    size_t CellOf(uint32_t key) const {
+      return static_cast<size_t>((uint64_t{key} * 0xD6E8FEB86659FD93ull) >> cellShift_);
+    }
+
+    std::vector<Entry> entries_;  // group by group, then the phrases of one unit
+    std::vector<Cell> cells_;
+    int cellShift_ = 60;
+    std::vector<uint64_t> filter_;
+    std::vector<std::pair<char16_t, uint32_t>> singles_;  // unit, entry index; by unit
+    std::u16string units_;
+    std::vector<char16_t> firstUnits_;
+    size_t longest_ = 0;
+  };
+
+  // The flags above a unit's form in its table entry.
+  static constexpr uint32_t kSourceStart = 1u << 16;     // a source phrase may begin here
+  static constexpr uint32_t kConvertedStart = 1u << 17;  // a converted phrase may
+  static constexpr uint32_t kWide = 1u << 18;  // a surrogate, or a form beyond the BMP
+  static constexpr uint32_t kFlags = kSourceStart | kConvertedStart | kWide;
+
+  // The character at text[i] (a pair or one unit) and its length.
+  static char32_t CharacterAt(const char16_t* text, size_t i, size_t n, size_t& length);
+  static size_t Write(char32_t character, char16_t* out);
+  // The source phrase that matches at i, longest first, or nullptr.
+  const Entry* MatchSource(const char16_t* text, size_t i, size_t n) const;
+  // A user's replacement may be longer than its phrase.
+  static size_t ExpansionOf(const Index& index);
+  // The longest converted phrase that matches the converted text from i and
+  // the source units it spans, or nullptr.
+  const Entry* MatchConverted(const char16_t* text, size_t i, size_t n, size_t& spanned) const;
+  bool ConvertedMatches(const Entry& e, const char16_t* text, size_t i, size_t n,
+                        size_t& spanned) const;
+
+  std::vector<uint32_t> table_;                       // 65536 entries
+  std::vector<std::pair<char32_t, char32_t>> wide_;   // forms of wide entries, by character
+  std::vector<std::pair<char32_t, std::u32string>> forms_;  // by character
+  Index source_;
+  Index converted_;
+  size_t longest_ = 1;
+  size_t expansion_ = 2;  // a unit may become a surrogate pair
+  size_t shippedPhrases_ = 0;
+  size_t leftOut_ = 0;
+};
+
+}  // namespace wenkit

@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "convert/Pipeline.h"
 #include "convert/TextPieces.h"
+#include "encoding/EncodingTraits.h"
 #include "platform/Error.h"
 
 namespace {
@@ -23,7 +24,8 @@ std::string Filler(wenkit::CodeKind code, size_t units) {
 }
 
 // A general path converts either in pieces or whole; the direct paths and
-// the untouched one never do.
+// the untouched one never do (GBK to Big5 is taken for direct, though a
+// four-byte code sends it the general way).
 bool IsGeneralPath(wenkit::CodeKind codeIn, wenkit::CodeKind codeOut, wenkit::Face face) {
   using namespace wenkit;
   if (codeIn == GBK && codeOut == BIG5) return false;
@@ -44,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t a = in.Byte();
   const uint8_t b = in.Byte();
   const uint8_t c = in.Byte();
-  const auto codeIn = static_cast<CodeKind>(a % 5);
-  const auto codeOut = static_cast<CodeKind>((a / 5) % 5);
+  const CodeKind codeIn = kCodes[a % kCodes.size()];
+  const CodeKind codeOut = kCodes[a / kCodes.size() % kCodes.size()];
   const auto face = static_cast<Face>(b % 3);
   ConvertOptions options{.CodeIn = codeIn,
                          .CodeOut = codeOut,

@@ -10,6 +10,7 @@
 #include "convert/Pipeline.h"
 #include "convert/TinyTables.h"
 #include "encoding/CodePage.h"
+#include "encoding/EncodingTraits.h"
 #include "encoding/UnicodeCodec.h"
 #include "platform/Error.h"
 #include "tables/CodeTables.h"
@@ -257,7 +258,7 @@ TEST_F(ConvertStreamTest, PiecesAgreeWithTheWholeText) {
     text += rng() % 2 ? words[rng() % std::size(words)]
                       : std::u16string(1, static_cast<char16_t>(0x4E00 + rng() % 0x5200));
   }
-  std::string inputs[5];
+  std::string inputs[GB18030 + 1];  // by CodeKind
   inputs[ULE] = std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size());
   inputs[UBE] = inputs[ULE];
   for (size_t i = 0; i + 1 < inputs[UBE].size(); i += 2)
@@ -267,9 +268,10 @@ TEST_F(ConvertStreamTest, PiecesAgreeWithTheWholeText) {
       Utf8Encode(text.data(), 2 * text.size(), reinterpret_cast<uint8_t*>(inputs[UTF8].data())));
   inputs[GBK] = Utf16ToCodePage(text, 936);
   inputs[BIG5] = Utf16ToCodePage(text, 950);
+  inputs[GB18030] = Utf16ToCodePage(text, 54936);
   for (bool bom : {false, true}) {
-    for (CodeKind in : {ULE, UBE, UTF8, GBK, BIG5}) {
-      for (CodeKind out : {ULE, UBE, UTF8, GBK, BIG5}) {
+    for (CodeKind in : kCodes) {
+      for (CodeKind out : kCodes) {
         for (Face face : {Traditional, Simplified, Default}) {
           ConvertOptions options{.CodeIn = in, .CodeOut = out, .Face = face, .AddBOMtoUTF8 = bom};
           MemoryStream pieces, whole;

@@ -6,13 +6,15 @@
 
 #include "convert/TextPieces.h"
 #include "encoding/CodePage.h"
+#include "encoding/EncodingTraits.h"
 #include "encoding/UnicodeCodec.h"
 
 namespace wenkit {
 namespace {
 
 // Random bytes over several pieces, favouring what ends or splits
-// characters: leads, trails, 0x7F, 0xFF, UTF-8 leads and continuations.
+// characters: leads, trails, 0x7F, 0xFF, four-byte codes, UTF-8 leads and
+// continuations.
 std::string RandomBytes(std::mt19937& rng, size_t size) {
   const int interesting[] = {0x00, 0x0A, 0x3F, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0xA1,
                              0xBF, 0xC2, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xFE, 0xFF};
@@ -23,6 +25,10 @@ std::string RandomBytes(std::mt19937& rng, size_t size) {
       bytes.push_back(static_cast<char>(0x20 + rng() % 0x60));
     } else if (r < 4) {
       bytes.push_back(static_cast<char>(interesting[rng() % std::size(interesting)]));
+    } else if (r < 5) {  // a four-byte code of GB18030, or what looks like one
+      for (int k = 0; k < 4; ++k) {
+        bytes.push_back(static_cast<char>(k % 2 == 0 ? 0x81 + rng() % 0x7E : 0x30 + rng() % 10));
+      }
     } else if (r < 7) {  // a double-byte character, or what looks like one
       bytes.push_back(static_cast<char>(0x81 + rng() % 0x7E));
       bytes.push_back(static_cast<char>(0x40 + rng() % 0xC0));
@@ -38,7 +44,7 @@ std::string RandomBytes(std::mt19937& rng, size_t size) {
 }
 
 std::u16string WholeDecode(const std::string& bytes, CodeKind code) {
-  if (code == GBK || code == BIG5) return CodePageToUtf16(bytes, code == BIG5 ? 950 : 936);
+  if (!IsUnicodeCode(code)) return CodePageToUtf16(bytes, TraitsOf(code).CodePage);
   MemoryStream stream;
   stream.Assign(bytes);
   return DecodeUnicodeStream(stream, code);
@@ -59,7 +65,7 @@ std::u16string PieceByPiece(const std::string& bytes, CodeKind code) {
 TEST(PieceDecoder, PiecesJoinToTheWholeDecoding) {
   std::mt19937 rng(16384);
   const std::string marks[] = {"", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"};
-  for (CodeKind code : {ULE, UBE, UTF8, GBK, BIG5}) {
+  for (CodeKind code : kCodes) {
     for (int round = 0; round < 12; ++round) {
       const size_t size = kPieceUnits * (1 + round % 3) + rng() % 7;
       const std::string bytes = marks[round % 4] + RandomBytes(rng, size);
@@ -96,7 +102,7 @@ std::string WholeEncode(const std::u16string& text, CodeKind code) {
       out.resize(Utf8Encode(text.data(), 2 * text.size(), reinterpret_cast<uint8_t*>(out.data())));
       return out;
     default:
-      return Utf16ToCodePage(text, code == BIG5 ? 950 : 936);
+      return Utf16ToCodePage(text, TraitsOf(code).CodePage);
   }
 }
 
@@ -104,7 +110,7 @@ std::string WholeEncode(const std::u16string& text, CodeKind code) {
 // surrogate at the very end is a lone one. Every split point is tried.
 TEST(PieceEncoder, SplitsAnywhereGiveTheWholeEncoding) {
   const std::u16string text(u"a\xD840\xDC00\x4E2D\xD840\xD840\xDC01?\x0000\xDC00\xAC00\xD841", 13);
-  for (CodeKind code : {ULE, UBE, UTF8, GBK, BIG5}) {
+  for (CodeKind code : kCodes) {
     for (size_t first = 0; first <= text.size(); ++first) {
       for (size_t second = first; second <= text.size(); ++second) {
         StringSink out;

@@ -19,9 +19,9 @@ namespace {
 #define HANGUL2 u"\xAE00"
 #define EXT_B u"\xD840\xDC00"
 
-// Every output encoding; the typeface step tells Unicode output from the
-// code pages.
-constexpr CodeKind kOutputs[] = {ULE, UBE, UTF8, GBK, BIG5};
+// Every output encoding; the typeface step tells output that holds all of
+// Unicode (GB18030 too) from the code pages that do not.
+constexpr CodeKind kOutputs[] = {ULE, UBE, UTF8, GBK, BIG5, GB18030};
 
 struct FaceCase {
   const char* name;
@@ -29,7 +29,7 @@ struct FaceCase {
   bool phrases;
   std::u16string input;
   std::u16string expected;      // for GBK and Big5 output
-  std::u16string unicode = {};  // for ULE, UBE and UTF8 output, when it differs
+  std::u16string unicode = {};  // for ULE, UBE, UTF8 and GB18030 output, when it differs
 };
 
 void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
@@ -43,7 +43,7 @@ TEST_P(ConvertFaceCases, ConvertsAsExpected) {
     SCOPED_TRACE(CodeName(out));
     std::u16string text = c.input;
     ConvertFace(text, c.face, out, tables);
-    EXPECT_EQ(text, IsUnicodeCode(out) && !c.unicode.empty() ? c.unicode : c.expected);
+    EXPECT_EQ(text, TraitsOf(out).HoldsAllUnicode && !c.unicode.empty() ? c.unicode : c.expected);
   }
 }
 
@@ -146,7 +146,7 @@ TEST(ConvertFaceWithShippedTables, TellingLinesWithoutPhrases) {
       SCOPED_TRACE(CodeName(out));
       std::u16string text = c.input;
       ConvertFace(text, c.face, out, tables);
-      EXPECT_EQ(text, IsUnicodeCode(out) ? c.unicode : c.codePages);
+      EXPECT_EQ(text, TraitsOf(out).HoldsAllUnicode ? c.unicode : c.codePages);
     }
   }
   EXPECT_EQ(EncodeBig5Default(u"国", tables.Codes()), "\xB0\xEA");
@@ -189,7 +189,7 @@ TEST(ConvertFaceWithShippedTables, UnitsStayAtTheirPlaces) {
   int standIns = 0;
   for (const CodeKind out : {GBK, UTF8}) {
     SCOPED_TRACE(CodeName(out));
-    const bool unicode = IsUnicodeCode(out);
+    const bool unicode = TraitsOf(out).HoldsAllUnicode;
     std::u16string traditional = input;
     ConvertFace(traditional, Traditional, out, tables);
     ASSERT_EQ(traditional.size(), input.size());

@@ -1,0 +1,95 @@
+// The encodings as a user meets them: GB18030 named or not, Big5's one-way
+// codes, and GBK files holding GB18030's four-byte codes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/Harness.h"
+#include "e2e/RunSamples.h"
+#include "support/TempDir.h"
+
+namespace wenkit::test {
+namespace {
+
+// 中文字符, then Ђ Ḁ 😀 𠀀 and U+0080, which only GB18030's four-byte codes hold.
+const std::string kGb18030Text =
+    "\xD6\xD0\xCE\xC4\xD7\xD6\xB7\xFB"
+    "\x81\x30\xD1\x35\x81\x35\xEE\x34\x94\x39\xFC\x36\x95\x32\x82\x36\x81\x30\x81\x30";
+const std::string kGb18030AsUtf8 =
+    "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6"
+    "\xD0\x82\xE1\xB8\x80\xF0\x9F\x98\x80\xF0\xA0\x80\x80\xC2\x80";
+
+class EncodingsE2E : public ::testing::Test {
+ protected:
+  // Converts the file's content with the arguments, in place; the result.
+  std::string Convert(const std::vector<std::string>& args, const std::string& content,
+                      const char* name = "a.txt") {
+    WriteFile(box_ / name, content);
+    std::vector<std::string> all = args;
+    all.push_back(name);
+    const RunResult r = box_.Run(all);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    return ReadFile(box_ / name);
+  }
+  Sandbox box_;
+};
+
+TEST_F(EncodingsE2E, Gb18030FileWithFourByteCodesIsReadWithItsEncodingNotNamed) {
+  EXPECT_EQ(Convert({"/o:UTF8"}, kGb18030Text), kUtf8Bom + kGb18030AsUtf8);
+  EXPECT_EQ(Convert({"/i:GB18030", "/o:UTF8"}, kGb18030Text), kUtf8Bom + kGb18030AsUtf8);
+  EXPECT_EQ(Convert({"/i:GBK", "/o:UTF8"}, kGb18030Text), kUtf8Bom + kGb18030AsUtf8);
+}
+
+TEST_F(EncodingsE2E, Gb18030OutputHoldsEveryCharacter) {
+  EXPECT_EQ(Convert({"/o:GB18030"}, kUtf8Bom + kGb18030AsUtf8), kGb18030Text);
+  EXPECT_EQ(Convert({"/i:gb18030", "/o:gb18030"}, kGb18030Text), kGb18030Text);
+  // GBK output is code page 936: what it lacks becomes "?", each half of a
+  // surrogate pair too.
+  EXPECT_EQ(Convert({"/i:GB18030", "/o:GBK"}, kGb18030Text),
+            "\xD6\xD0\xCE\xC4\xD7\xD6\xB7\xFB???????");
+}
+
+// With either face GB18030 output keeps what Unicode output keeps: the face
+// changes 頭髮, and the characters neither code page has stay.
+TEST_F(EncodingsE2E, Gb18030OutputLosesNothingWithAnyFace) {
+  const std::string utf8 = "\xE9\xA0\xAD\xE9\xAB\xAE\xD0\x82\xF0\x9F\x98\x80";  // 頭髮Ђ😀
+  const std::string simplified = "\xCD\xB7\xB7\xA2\x81\x30\xD1\x35\x94\x39\xFC\x36";
+  EXPECT_EQ(Convert({"/i:UTF8", "/o:GB18030", "/f:S"}, utf8), simplified);
+  EXPECT_EQ(Convert({"/i:UTF8", "/o:UTF8", "/f:S"}, utf8),
+            kUtf8Bom + "\xE5\xA4\xB4\xE5\x8F\x91\xD0\x82\xF0\x9F\x98\x80");
+  EXPECT_EQ(Convert({"/i:GB18030", "/o:GB18030", "/f:T"}, simplified),
+            "\xEE\x5E\xF3\x8C\x81\x30\xD1\x35\x94\x39\xFC\x36");  // 頭髮Ђ😀
+  EXPECT_EQ(Convert({"/i:GB18030", "/o:GB18030", "/f:D"}, simplified), simplified);
+}
+
+TEST_F(EncodingsE2E, MetaCharsetOfGb18030OutputIsGb18030) {
+  const std::string page = "<html><head><meta charset=\"gb2312\"></head><body>";
+  EXPECT_EQ(Convert({"/i:GBK", "/o:GB18030"}, page + kGbkText, "a.htm"),
+            "<html><head><meta charset=\"gb18030\"></head><body>" + kGbkText);
+}
+
+// Code page 950 reads its duplicate codes as their characters; each is
+// written with its character's own code. The direct way to GBK (the
+// simplified face) reads them as the decoder does.
+TEST_F(EncodingsE2E, Big5DuplicatesReadAsTheirCharacters) {
+  const std::string duplicates = "\xA2\xCC\xA2\xCE\xF9\xFA";  // 十 卅 ╭
+  EXPECT_EQ(Convert({"/i:BIG5", "/o:UTF8"}, duplicates),
+            kUtf8Bom + "\xE5\x8D\x81\xE5\x8D\x85\xE2\x95\xAD");
+  EXPECT_EQ(Convert({"/i:BIG5", "/o:BIG5", "/f:D"}, duplicates), "\xA4\x51\xA4\xCA\xA2\x7E");
+  EXPECT_EQ(Convert({"/i:BIG5", "/o:GBK", "/f:D"}, duplicates), "\xCA\xAE\xD8\xA6\xA8\x71");
+  EXPECT_EQ(Convert({"/i:BIG5", "/o:GBK", "/f:S"}, duplicates), "\xCA\xAE\xD8\xA6\xA8\x71");
+}
+
+// A GBK file with a four-byte code does not take the direct way to Big5,
+// which reads pairs only: ╴, which Big5 has and code page 936 lacks, comes
+// through, and what Big5 lacks is "?".
+TEST_F(EncodingsE2E, FourByteCodesInGbkInputReachBig5Output) {
+  const std::string gbk = kGbkText + "\x81\x37\x98\x30\x81\x30\x81\x30";  // 中文╴ U+0080
+  EXPECT_EQ(Convert({"/i:GBK", "/o:BIG5"}, gbk), kBig5Text + "\xA1\x5A?");
+  EXPECT_EQ(Convert({"/i:GBK", "/o:BIG5", "/f:D"}, gbk), kBig5Text + "\xA1\x5A?");
+}
+
+}  // namespace
+}  // namespace wenkit::test

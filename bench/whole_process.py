@@ -45,7 +45,7 @@ def run_once(cmd, cwd):
     """
     peak_file = os.path.join(cwd, ".peak")
     # Every command writes new files: replacing one would add the time to
-    # free the old file's blocks, and wenkit flushes a file it replaces.
+    # free the old file's blocks.
     if os.path.exists(os.path.join(cwd, "out.txt")):
         os.unlink(os.path.join(cwd, "out.txt"))
     shutil.rmtree(os.path.join(cwd, "bout"), ignore_errors=True)

@@ -168,6 +168,10 @@ bool RunWrites::Touch(const std::string& path) const {
 
 namespace {
 
+// An input converted in place is the only copy of its bytes once replaced;
+// any other output can be made again from its input, which stays.
+Flush OutputFlush(const FileLook& look) { return look.InPlace ? Flush::Always : Flush::Never; }
+
 // The code a file is read in: the one given, or what detection finds in it
 // (GBK where it can tell nothing).
 CodeKind InputCode(CodeKind given, const MemoryStream& stream) {
@@ -247,7 +251,7 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
     ConvertStream(stream, options, run.Tables, output);
     output.Flush();
   } else {
-    ReplacingFile output(look.OutputPath, Flush::WhenReplacing, &run.Folders);
+    ReplacingFile output(look.OutputPath, OutputFlush(look), &run.Folders);
     // Bytes that reached the input while it was converted would be lost.
     if (look.InPlace) output.RequireUnchanged(*look.Output);
     ConvertStream(stream, options, run.Tables, output);
@@ -303,7 +307,7 @@ FileAhead PrepareFile(const RunSettings& settings, const ConvertTables& tables,
   try {
     stream.LoadFromFile(fullInputPath);
     const CodeKind codeIn = InputCode(settings.Cmd.Convert.CodeIn, stream);
-    auto output = std::make_unique<ReplacingFile>(look.OutputPath, Flush::WhenReplacing, &folders);
+    auto output = std::make_unique<ReplacingFile>(look.OutputPath, OutputFlush(look), &folders);
     if (look.InPlace) output->RequireUnchanged(*look.Output);
     ConvertStream(stream, settings.ConvertOptionsFor(codeIn, *look.Html), tables, *output);
     output->Finish();

@@ -223,7 +223,7 @@ ReplacingFile::ReplacingFile(const std::string& path, Flush flush, FolderSyncs* 
     group_ = old.st_gid;
     HoldReplacedFile(old);
   }
-  durable_ = replacing_ || flush == Flush::Always;
+  durable_ = flush == Flush::Always || (flush == Flush::WhenReplacing && replacing_);
   // An unnamed temporary file vanishes by itself if the process dies before
   // it is linked in; fall back to a named one where the file system lacks it.
 #ifdef O_TMPFILE

@@ -33,7 +33,10 @@ class FolderSyncs {
   std::set<std::string> folders_;
 };
 
+// Whether the new file's data reach the disk before its rename (and the
+// folder after it): only where the file will hold the only copy of its bytes.
 enum class Flush {
+  Never,          // bytes that can be made again: an output of an input that stays
   WhenReplacing,  // the new file reaches the disk before it replaces an older one
   Always,         // even when it replaces nothing: a backup, soon the only copy
 };
@@ -44,8 +47,8 @@ enum class Flush {
 // (a failure, an exception, a kill) the old file stays whole, and no temporary
 // file is left behind. A replaced file keeps its permission bits (and its
 // owner, where the process may set it); when path is a symbolic link, the file
-// it points to is replaced (see WriteTarget). Before a rename replaces a file,
-// the new one's data are flushed to disk, and the folder after the rename.
+// it points to is replaced (see WriteTarget). As flush says, the new file's
+// data are flushed to disk before the rename, and the folder after it.
 // Raises "Cannot create file %s" when path is not replaceable or the
 // temporary file cannot be made or renamed, "Stream write error" when
 // writing or flushing fails.
@@ -65,7 +68,7 @@ class ReplacingFile final : public ByteSink {
   void RequireUnchanged(const FileState& state) { unchanged_ = state; }
   // Everything of Commit that can be done ahead of it, on any thread, with
   // no change the target can show: the bytes written, the permissions set,
-  // and, when a file is to be replaced, the data flushed. No Append after it.
+  // and, where flush asks for it, the data flushed. No Append after it.
   void Finish();
   // Puts the finished file in place of the target (finishing it first). A
   // new file is linked in under the target's name at once; one that

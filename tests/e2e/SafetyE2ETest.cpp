@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -185,7 +187,7 @@ TEST_F(SafetyE2E, AFileListedTwiceInABatchIsConvertedOnce) {
   EXPECT_TRUE(IsLink(box_ / "d/l.txt"));
 }
 
-TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
+TEST_F(SafetyE2E, OnlyCopiesReachTheDiskBeforeTheRename) {
   REQUIRE_STRACE();
   const std::string work = box_.WorkDir();
   // Each flush and rename of a run: "f" a file flushed, "d" the folder,
@@ -220,8 +222,18 @@ TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
     return seen;
   };
   WriteFile(box_ / "a.txt", kGbkText);
+  // An output of an input that stays can be made again: neither a new one
+  // nor one that replaces an earlier output is flushed.
   EXPECT_EQ(events({"/i:GBK", "/o:UTF8", "a.txt", "new.txt"}), "L:new.txt ");
-  EXPECT_EQ(events({"/i:GBK", "/o:UTF8", "a.txt", "new.txt"}), "f R:new.txt d ");
+  EXPECT_EQ(events({"/i:GBK", "/o:UTF8", "a.txt", "new.txt"}), "R:new.txt ");
+  WriteFile(box_ / "b.txt", kGbkText);
+  events({"/i:GBK", "/o:UTF8", "?.txt", "*.new"});
+  for (const std::string threads : {"1", "4"}) {
+    const std::string outputs = events({"/i:GBK", "/o:UTF8", "?.txt", "*.new"}, threads);
+    EXPECT_TRUE(outputs == "R:a.new R:b.new " || outputs == "R:b.new R:a.new ") << outputs;
+  }
+  fs::remove(box_ / "b.txt");
+  // An input converted in place, and its backup, are the only copies.
   EXPECT_EQ(events({"/b", "/i:GBK", "/o:UTF8", "a.txt"}), "f L:a.bak d f R:a.txt d ");
   // A batch syncs the folder of the files it replaced once, at its end; a
   // backup's folder at once, before its original is replaced.
@@ -248,10 +260,9 @@ TEST_F(SafetyE2E, ReplacedFilesReachTheDiskBeforeTheRename) {
     EXPECT_EQ(last, "d") << seen;
   };
   checkFlushes(events({"/i:UTF8", "/o:UTF8", "?.txt"}, "4"), {"a.txt", "b.txt"});
-  // Each file of a batch into one output replaces the one before it.
-  const std::string intoOne = events({"/i:UTF8", "/o:UTF8", "?.txt", "all.txt"}, "4");
-  EXPECT_TRUE(intoOne.starts_with("L:all.txt ")) << intoOne;
-  checkFlushes(intoOne, {"all.txt"});
+  // Each file of a batch into one output replaces the one before it, an
+  // output of an input that stays.
+  EXPECT_EQ(events({"/i:UTF8", "/o:UTF8", "?.txt", "all.txt"}, "4"), "L:all.txt R:all.txt ");
 }
 
 TEST_F(SafetyE2E, AnInputThatChangesWhileConvertedInPlaceIsKept) {
@@ -381,6 +392,77 @@ TEST_F(SafetyE2E, ThreadedBatchReportsAFailingCloseAtItsTurn) {
   EXPECT_EQ(std::get<1>(serial), 1);
   EXPECT_NE(std::get<0>(serial).find("\nError: "), std::string::npos) << std::get<0>(serial);
   EXPECT_EQ(std::get<2>(serial).size(), 2u);
+}
+
+// A batch converting in place, with and without backups, on one thread and
+// on several, killed at each of its flushes, links and renames: as the call
+// begins (so before each flush, between a flush and its rename, after a
+// rename and before the next file's flush, before the folder's sync), while
+// other threads flush theirs. Every input is then its old bytes or its new
+// ones, a converted input always has its backup, every backup is the old
+// bytes, and a temporary file left behind is a finished one.
+TEST_F(SafetyE2E, AKillAtAnyStageOfTheFlushesLeavesEachFileOldOrNew) {
+  REQUIRE_STRACE();
+  constexpr int kFiles = 4;
+  const std::vector<std::string> calls = {"fsync", "fdatasync", "linkat", "rename"};
+  auto backupOf = [](int i) { return fs::path(BatchInput(i)).replace_extension(".bak").string(); };
+  auto reset = [&] {
+    for (const std::string& name : DirectoryNames(box_.WorkDir())) fs::remove(box_ / name);
+    for (int i = 0; i < kFiles; ++i) WriteFile(box_ / BatchInput(i), kGbkText);
+  };
+  for (const bool backup : {false, true}) {
+    for (const std::string threads : {"1", "4"}) {
+      SCOPED_TRACE(std::string(backup ? "/b, " : "") + "threads " + threads);
+      std::vector<std::string> args = {"/q", "/i:GBK", "/o:UTF8", "f*.txt"};
+      if (backup) args.insert(args.begin(), "/b");
+      const std::string env = "WENKIT_THREADS=" + threads;
+      // How often each thread makes each call in a run that ends well: the
+      // kills below go at each of them.
+      reset();
+      const std::string log = box_.ProgramDir() + "calls.log";
+      ASSERT_EQ(Traced({"-f", "-E", env, "-o", log, "-e", "trace=fsync,fdatasync,linkat,rename"},
+                       args)
+                    .exitCode,
+                0);
+      std::map<std::string, std::map<std::string, int>> made;  // call -> thread -> count
+      std::ifstream in(log);
+      for (std::string line; std::getline(in, line);) {
+        const std::string thread = line.substr(0, line.find(' '));
+        line.erase(0, line.find_first_not_of("0123456789 "));
+        for (const std::string& call : calls) {
+          if (line.starts_with(call + "(")) ++made[call][thread];
+        }
+      }
+      ASSERT_GT(made["fsync"].size(), 0u);
+      ASSERT_GT(made["rename"].size(), 0u);
+      int killed = 0;
+      for (const auto& [call, byThread] : made) {
+        int most = 0;
+        for (const auto& [thread, count] : byThread) most = std::max(most, count);
+        for (int when = 1; when <= most; ++when) {
+          SCOPED_TRACE(call + " " + std::to_string(when));
+          reset();
+          const RunResult r = Traced(
+              {"-f", "-E", env, "-o", "/dev/null", "-e",
+               "inject=" + call + ":error=EINTR:signal=SIGKILL:when=" + std::to_string(when)},
+              args);
+          killed += r.exitCode != 0;
+          for (int i = 0; i < kFiles; ++i) {
+            const std::string bytes = ReadFile(box_ / BatchInput(i));
+            EXPECT_TRUE(bytes == kGbkText || bytes == kConverted) << BatchInput(i);
+            if (!backup) continue;
+            const bool backedUp = fs::exists(box_ / backupOf(i));
+            EXPECT_TRUE(backedUp || bytes == kGbkText) << backupOf(i);
+            EXPECT_EQ(backedUp ? ReadFile(box_ / backupOf(i)) : kGbkText, kGbkText) << backupOf(i);
+          }
+          for (const std::string& name : Temporaries(box_.WorkDir())) {
+            EXPECT_EQ(ReadFile(box_ / name), kConverted) << name;
+          }
+        }
+      }
+      EXPECT_GT(killed, kFiles);
+    }
+  }
 }
 
 TEST_F(SafetyE2E, SignalsLeaveNoTemporaryFileBehind) {

@@ -95,7 +95,7 @@ class FilesAhead {
     constexpr size_t kBlock = 64;
     for (size_t from; (from = namesLookedUp_.fetch_add(kBlock)) < files_.size();) {
       for (size_t k = from; k < std::min(from + kBlock, files_.size()); ++k) {
-        FileStateOf(OutputPathFor(files_[k], settings_.Cmd.FileOut));
+        FileStateOf(OutputPathFor(settings_, files_[k]));
       }
     }
   }

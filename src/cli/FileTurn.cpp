@@ -21,10 +21,13 @@
 namespace wenkit {
 namespace {
 
-bool HtmlFlag(const RunSettings& settings, const std::string& fullInputPath) {
+// found: the file was just found as a plain file, which the type test
+// need not look up again.
+bool HtmlFlag(const RunSettings& settings, const std::string& fullInputPath, bool found = false) {
   // The type test runs whatever the setting says, so a bad HtmlType mask
   // always shows.
-  const bool htmlType = IsHtmlType(settings.HtmlType, fullInputPath);
+  const bool htmlType = found ? settings.HtmlType.Matches(fullInputPath)
+                              : IsHtmlType(settings.HtmlType, fullInputPath);
   return htmlType && settings.FixHtmlCharset;
 }
 
@@ -43,20 +46,35 @@ bool SameFileOnWindows(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+namespace {
+
+// StandardStreamFor, with the file the name leads to and the streams' files
+// already looked at.
+int StandardStreamOf(const std::string& output, const std::optional<FileState>& named,
+                     const StandardStreamFiles& streams) {
+  if (output == kStandardStreamName) return STDOUT_FILENO;
+  if (!named) return -1;
+  if (named->Id == streams.Output) return STDOUT_FILENO;
+  if (named->Id == streams.Error) return STDERR_FILENO;
+  return -1;
+}
+
+}  // namespace
+
 int StandardStreamFor(const std::string& output) {
   if (output == kStandardStreamName) return STDOUT_FILENO;
-  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    if (IsSameOpenFile(output, fd)) return fd;
-  }
-  return -1;
+  return StandardStreamOf(output, FileStateOf(output), StandardStreamFiles::Now());
 }
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
-std::string OutputPathFor(const std::string& fullInputPath, const std::string& fileOut) {
+std::string OutputPathFor(const RunSettings& settings, const std::string& fullInputPath) {
+  const std::string& fileOut = settings.Cmd.FileOut;
   if (fileOut == kStandardStreamName) return fileOut;
-  if (!HasWildcard(fileOut)) return ExpandFileName(fileOut);
-  std::string output = OutputNameFromPattern(fullInputPath, ExpandFileName(fileOut));
+  const std::string full =
+      settings.CurrentDir.empty() ? ExpandFileName(fileOut) : settings.FullFileOut;
+  if (!HasWildcard(fileOut)) return full;
+  std::string output = OutputNameFromPattern(fullInputPath, full);
   return SameFileOnWindows(output, fullInputPath) ? fullInputPath : output;
 }
 
@@ -93,8 +111,9 @@ void PendingInputs::Reach(size_t index) {
   if (--found->second == 0) waiting_.erase(found);
 }
 
-std::string DisplayName(const std::string& fullPath) {
-  return ParentDir(fullPath) == GetCurrentDir() ? ExtractFileName(fullPath) : fullPath;
+std::string DisplayName(const RunSettings& settings, const std::string& fullPath) {
+  const std::string& current = settings.CurrentDir.empty() ? GetCurrentDir() : settings.CurrentDir;
+  return ParentDir(fullPath) == current ? ExtractFileName(fullPath) : fullPath;
 }
 
 FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPath, bool batchRun) {
@@ -107,7 +126,7 @@ FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPat
   // Standard input has no attributes, type or name to refuse it by.
   const bool fromStdin = fullInputPath == kStandardStreamName;
   look.InputPath = fullInputPath;
-  look.InputName = fromStdin ? fullInputPath : DisplayName(fullInputPath);
+  look.InputName = fromStdin ? fullInputPath : DisplayName(settings, fullInputPath);
   const int attr = fromStdin ? faArchive : FileGetAttr(fullInputPath, &look.Input);
   if (attr != -1 && (attr & faDirectory) != 0) {
     return refuse(look.InputName + " --- ignored (is Directory)", FileOutcome::Next);
@@ -124,14 +143,20 @@ FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPat
     return refuse(look.InputName + " --- Ignored file-type", FileOutcome::Next);
   }
 
-  look.OutputPath = OutputPathFor(fullInputPath, settings.Cmd.FileOut);
-  look.OutStream = StandardStreamFor(look.OutputPath);
+  look.OutputPath = OutputPathFor(settings, fullInputPath);
+  // The file the output name leads to now, if any: one of the standard
+  // streams, the input itself, another input of the batch, or a file to
+  // replace. Taken before the input is read, so that any change to the input
+  // after it shows.
+  int outAttr = look.OutputPath == kStandardStreamName
+                    ? faArchive
+                    : FileGetAttr(look.OutputPath, &look.Output);
+  look.OutStream = StandardStreamOf(look.OutputPath, look.Output, settings.Streams);
   const bool toFile = look.OutStream < 0;
-  // The file the output name leads to now, if any: the input itself, another
-  // input of the batch, or a file to replace. Taken before the input is read,
-  // so that any change to the input after it shows.
-  if (toFile) look.Output = FileStateOf(look.OutputPath);
-  const int outAttr = toFile ? FileGetAttr(look.OutputPath) : faArchive;
+  if (!toFile) {
+    look.Output.reset();
+    outAttr = faArchive;
+  }
   // Written to the stream: no name, directory or file to check.
   if (toFile) {
     // Neither a directory, device, FIFO or socket nor a file behind a link
@@ -142,11 +167,11 @@ FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPat
     look.OutputDirExists = IsExistingDirectory(ParentDir(look.OutputPath));
   }
   look.OutputName =
-      look.OutputPath == kStandardStreamName ? look.OutputPath : DisplayName(look.OutputPath);
+      look.OutputPath == kStandardStreamName ? look.OutputPath : DisplayName(settings, look.OutputPath);
   look.ReadOnlyOutput = outAttr != -1 && (outAttr & faReadOnly) != 0;
   if (batchRun) {
     try {
-      look.Html = HtmlFlag(settings, fullInputPath);
+      look.Html = HtmlFlag(settings, fullInputPath, true);
     } catch (...) {
       // Told again at the turn, which then fails in its place.
     }

@@ -86,8 +86,8 @@ struct FileLook {
   bool InPlace = false;      // the output name leads to the input itself
 };
 
-// Where the output of an input goes by the FileOut given: a full path, or "-".
-std::string OutputPathFor(const std::string& fullInputPath, const std::string& fileOut);
+// Where the output of an input goes by the run's FileOut: a full path, or "-".
+std::string OutputPathFor(const RunSettings& settings, const std::string& fullInputPath);
 
 FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPath, bool batchRun);
 
@@ -149,8 +149,8 @@ FileAhead PrepareFile(const RunSettings& settings, const ConvertTables& tables,
 // put in place or not, stays with the caller, to be destroyed off the turns.
 FileOutcome ConvertFileMadeAhead(FileRun& run, const std::string& fullInputPath, FileAhead& ahead);
 
-// The bare file name when the path's directory is the current directory,
-// otherwise the full path.
-std::string DisplayName(const std::string& fullPath);
+// The bare file name when the path's directory is the run's current
+// directory, otherwise the full path.
+std::string DisplayName(const RunSettings& settings, const std::string& fullPath);
 
 }  // namespace wenkit

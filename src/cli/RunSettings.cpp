@@ -1,6 +1,8 @@
 #include "cli/RunSettings.h"
 
 #include "cli/Settings.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
 
 namespace wenkit {
 
@@ -16,6 +18,14 @@ RunSettings RunSettings::Make(CommandLine cmd, std::string programDir, unsigned 
       run.Cmd.Convert.CodeOut == UTF8 && ini.ReadBool(kSettingsSection, "AddBOMtoUTF8", true);
   run.Ignore = MaskList(ini.ReadString(kSettingsSection, "Ignore", kIgnoreDefault));
   run.HtmlType = MaskList(ini.ReadString(kSettingsSection, "HtmlType", kHtmlTypeDefault));
+  run.Streams = StandardStreamFiles::Now();
+  try {
+    run.CurrentDir = GetCurrentDir();
+    run.FullFileOut = ExpandFileName(run.Cmd.FileOut);
+  } catch (const Error&) {
+    run.CurrentDir.clear();
+    run.FullFileOut.clear();
+  }
   return run;
 }
 

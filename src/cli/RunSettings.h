@@ -8,6 +8,7 @@
 #include "convert/ConvertOptions.h"
 #include "files/MaskList.h"
 #include "platform/IniFile.h"
+#include "platform/StandardStreams.h"
 
 namespace wenkit {
 
@@ -20,6 +21,12 @@ struct RunSettings {
   MaskList Ignore;            // compiled once for the run
   MaskList HtmlType;
   Messages Say;
+  // The current folder and FileOut made absolute, read once for the run's
+  // names; empty where the current folder could not be read, in which case
+  // each name that needs it raises that error in its place.
+  std::string CurrentDir;
+  std::string FullFileOut;
+  StandardStreamFiles Streams;  // an output that is one of them is written to it
 
   // The settings of the keys of Wenkit.ini as the run read them.
   static RunSettings Make(CommandLine cmd, std::string programDir, unsigned threads,

@@ -36,9 +36,12 @@ size_t RegularFileSize(const std::string& path, const FileDescriptor& fd) {
 
 std::string ReadOpenedFile(const FileDescriptor& fd, size_t size) {
   std::string data;
-  data.reserve(size);
+  // One byte more than the file holds: a read that stops short of it at the
+  // size the file had is at its end, and needs no second read to tell.
+  data.reserve(size + 1);
   AdviseHugePages(data.data(), data.capacity());
   char chunk[65536];
+  bool first = true;
   for (;;) {
     // Read straight into the buffer when its size is known; chunks otherwise.
     if (data.capacity() > data.size()) {
@@ -51,7 +54,7 @@ std::string ReadOpenedFile(const FileDescriptor& fd, size_t size) {
       }
       if (n < 0) throw ReadError();
       data.resize(old + static_cast<size_t>(n));
-      if (n == 0) break;
+      if (n == 0 || (std::exchange(first, false) && data.size() == size)) break;
       continue;
     }
     ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);

@@ -63,10 +63,23 @@ std::string ReadToEnd(int fd) {
   return data;
 }
 
-bool IsSameOpenFile(const std::string& path, int fd) {
+namespace {
+
+std::optional<FileId> OpenFileId(int fd) {
   struct stat open;
+  if (::fstat(fd, &open) != 0) return std::nullopt;
+  return FileId{open.st_dev, open.st_ino};
+}
+
+}  // namespace
+
+bool IsSameOpenFile(const std::string& path, int fd) {
   const auto named = FileStateOf(path);
-  return named && ::fstat(fd, &open) == 0 && named->Id == FileId{open.st_dev, open.st_ino};
+  return named && named->Id == OpenFileId(fd);
+}
+
+StandardStreamFiles StandardStreamFiles::Now() {
+  return {OpenFileId(STDOUT_FILENO), OpenFileId(STDERR_FILENO)};
 }
 
 DescriptorSink::DescriptorSink(int fd) : fd_(fd) { buffer_.reserve(kPieceSize); }

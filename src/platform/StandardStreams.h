@@ -1,11 +1,13 @@
 #pragma once
 // The standard streams as the data's source and destination: standard input
 // read to its end, standard output written as the output is made.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ByteSink.h"
+#include "platform/FileSystem.h"
 
 namespace wenkit {
 
@@ -17,6 +19,14 @@ std::string ReadToEnd(int fd);
 // device and inode): for standard output /dev/stdout, /dev/fd/1, or the file
 // it was redirected to.
 bool IsSameOpenFile(const std::string& path, int fd);
+
+// The files standard output and standard error have open, where they can be
+// told; looked at once, a run compares its outputs' names with them.
+struct StandardStreamFiles {
+  std::optional<FileId> Output;
+  std::optional<FileId> Error;
+  static StandardStreamFiles Now();
+};
 
 // Bytes written to an open descriptor in the order they come, gathered into
 // pieces of a useful size; Flush writes what is left. Raises "Stream write

@@ -53,7 +53,9 @@ typedef struct wenkit_converter wenkit_converter;
 /* code_in: "ULE", "UBE", "UTF8", "GBK", "BIG5", "GB18030", or NULL to detect
  * each input as the program does (an input that detection cannot tell is read
  * as GBK; GBK input reads GB18030's four-byte codes too). code_out: one of
- * the six. Code names are matched without regard to case.
+ * the six. The names other tools use are taken too: UTF-16LE, UTF-16BE,
+ * UTF-8, CP936, GB2312, WINDOWS-936 (GBK), CP950, WINDOWS-950 (BIG5). Code
+ * names are matched without regard to case.
  * face: "Traditional", "Simplified", "Default" or their first letters, in
  * any case, or NULL for the default of code_out: Traditional for BIG5,
  * Simplified for GBK, Default otherwise. BIG5 output never carries the

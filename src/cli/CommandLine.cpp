@@ -41,6 +41,7 @@ bool ReadOption(const std::string& arg, CommandLine& cmd, std::optional<Face>& f
     case 'I':
       if (arg.size() < 6 || arg[2] != ':' || cmd.Convert.CodeIn != CodeNone) return false;
       cmd.Convert.CodeIn = CodeByName(std::string_view(arg).substr(3));
+      cmd.UnknownCodeIn = cmd.Convert.CodeIn == CodeNone ? arg.substr(3) : std::string();
       return true;
     case 'O':
       if (arg.size() < 6 || arg[2] != ':' || cmd.Convert.CodeOut != CodeNone) return false;
@@ -54,6 +55,12 @@ bool ReadOption(const std::string& arg, CommandLine& cmd, std::optional<Face>& f
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd) {
+  for (const std::string& arg : args) {
+    if (IsOption(arg) && arg.size() == 2 && AsciiUpper(arg[1]) == 'L') {
+      cmd.ListCodes = true;
+      return true;
+    }
+  }
   if (args.size() < 2 || args.size() > 8) return false;
   cmd.FileIn.clear();
   cmd.FileOut.clear();
@@ -77,6 +84,29 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd) {
   cmd.Convert.Face = FaceFor(cmd.Convert.CodeOut, face);
   if (cmd.FileOut.empty()) cmd.FileOut = cmd.FileIn;
   return true;
+}
+
+std::string CodeList() {
+  constexpr size_t kNameColumn = 10;
+  std::string list;
+  for (const CodeKind code : kCodes) {
+    if (!list.empty()) list += '\n';
+    std::string line(CodeName(code));
+    const char* separator = "";
+    for (const CodeSpelling& spelling : kCodeSpellings) {
+      if (spelling.Code != code || spelling.Name == CodeName(code)) continue;
+      if (*separator == '\0') line.resize(kNameColumn, ' ');
+      line += separator;
+      line += spelling.Name;
+      separator = ", ";
+    }
+    list += line;
+  }
+  return list;
+}
+
+std::string UnknownCodeInWarning(const std::string& name) {
+  return "Unknown input code \"" + name + "\": the input's code is detected (see /l)";
 }
 
 std::string UsageText() {

@@ -61,6 +61,15 @@ int Run(int argc, char** argv) {
     Messages(cmd.Quiet).Write(UsageText());
     return 0;
   }
+  if (cmd.ListCodes) {
+    Messages().Write(CodeList());
+    return 0;
+  }
+  if (!cmd.UnknownCodeIn.empty()) {
+    Messages warning(cmd.Quiet);
+    warning.SendToStandardError(true);
+    warning.Write(UnknownCodeInWarning(cmd.UnknownCodeIn));
+  }
   RunCommandLine(std::move(cmd), std::move(programDir), threads);
   return 0;
 }

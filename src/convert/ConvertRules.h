@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "encoding/EncodingTraits.h"
 #include "encoding/constant.h"
 #include "tables/PhraseTables.h"
 
@@ -18,11 +19,32 @@ struct CodeSpelling {
 };
 
 // Every spelling of the code names, matched without regard to ASCII case;
-// another spelling of a code is one more row.
+// another spelling of a code is one more row. Each code's own name (the
+// command line's, CodeName) comes first; the others are those that iconv,
+// ICU and the web use for the same encoding.
 inline constexpr std::array kCodeSpellings = {
-    CodeSpelling{"ULE", ULE}, CodeSpelling{"UBE", UBE},   CodeSpelling{"UTF8", UTF8},
-    CodeSpelling{"GBK", GBK}, CodeSpelling{"BIG5", BIG5}, CodeSpelling{"GB18030", GB18030},
+    CodeSpelling{"ULE", ULE},      CodeSpelling{"UBE", UBE},
+    CodeSpelling{"UTF8", UTF8},    CodeSpelling{"GBK", GBK},
+    CodeSpelling{"BIG5", BIG5},    CodeSpelling{"GB18030", GB18030},
+    CodeSpelling{"UTF-16LE", ULE}, CodeSpelling{"UTF-16BE", UBE},
+    CodeSpelling{"UTF-8", UTF8},   CodeSpelling{"CP936", GBK},
+    CodeSpelling{"GB2312", GBK},   CodeSpelling{"WINDOWS-936", GBK},
+    CodeSpelling{"CP950", BIG5},   CodeSpelling{"WINDOWS-950", BIG5},
 };
+
+constexpr bool EachCodeIsFirstSpelledByItsName() {
+  for (const CodeKind code : kCodes) {
+    bool spelled = false;
+    for (const CodeSpelling& spelling : kCodeSpellings) {
+      if (spelling.Code != code || spelled) continue;
+      if (spelling.Name != CodeName(code)) return false;
+      spelled = true;
+    }
+    if (!spelled) return false;
+  }
+  return true;
+}
+static_assert(EachCodeIsFirstSpelledByItsName(), "a code's own name is its first spelling");
 
 // The code a name spells; CodeNone when it spells none.
 CodeKind CodeByName(std::string_view name);

@@ -323,7 +323,7 @@ static void ExpectError(const char* what, const void* result, const char* part) 
 }
 
 static void Errors(void) {
-  ExpectError("unknown output code", wenkit_open(NULL, "UTF-8", NULL), "\"UTF-8\"");
+  ExpectError("unknown output code", wenkit_open(NULL, "UTF-16", NULL), "\"UTF-16\"");
   ExpectError("unknown input code", wenkit_open("LATIN1", "GBK", NULL), "\"LATIN1\"");
   ExpectError("no output code", wenkit_open("GBK", NULL, NULL), "output");
   ExpectError("unknown face", wenkit_open(NULL, "GBK", "X"), "\"X\"");

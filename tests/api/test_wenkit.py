@@ -86,7 +86,7 @@ class ConvertTest(unittest.TestCase):
         self.assertEqual(wenkit.convert(text, "BIG5").decode("big5"), "乾淨")
 
     def test_errors_raise(self):
-        for kwargs, part in [(dict(code_out="UTF-8"), '"UTF-8"'),
+        for kwargs, part in [(dict(code_out="UTF-16"), '"UTF-16"'),
                              (dict(code_out="GBK", face="X"), '"X"'),
                              (dict(code_out="BIG5", data_dir=self.scratch), "b5fix.dat"),
                              (dict(code_out="GBK", code_in="GBK", options=wenkit.NCR), "1.5")]:

@@ -56,6 +56,13 @@ TEST(ParseCommandLine, ArgumentVectors) {
        Traditional},
       {{"/i:xyz", "/o:GBK", "a"}, true, "", "a", "a", CodeNone, GBK, Simplified},
       {{"/o:xyz", "/o:UTF8", "a"}, true, "", "a", "a", CodeNone, UTF8, Default},
+      // Other spellings of the codes, any case.
+      {{"/o:UTF-8", "a"}, true, "", "a", "a", CodeNone, UTF8, Default},
+      {{"/i:utf-16le", "/o:Utf-16BE", "a"}, true, "", "a", "a", ULE, UBE, Default},
+      {{"/i:cp936", "/o:WINDOWS-950", "a"}, true, "", "a", "a", GBK, BIG5, Traditional},
+      {{"/i:Windows-936", "/o:cp950", "a"}, true, "", "a", "a", GBK, BIG5, Traditional},
+      {{"/i:gb2312", "/o:gb18030", "a"}, true, "", "a", "a", GBK, GB18030, Default},
+      {{"/i:GB18030", "/o:GBK", "a"}, true, "", "a", "a", GB18030, GBK, Simplified},
       // Flags, any case, anywhere among the names.
       {{"a", "/B", "/o:GBK", "b", "-q", "/cU"}, true, "qbn", "a", "b", CodeNone, GBK, Simplified},
       {{"/i:ULE", "/o:UTF8", "in", "out", "/b", "/cu", "/q", "/f:T"},
@@ -81,7 +88,7 @@ TEST(ParseCommandLine, ArgumentVectors) {
       {{"-", "/i:GBK", "/o:BIG5", "-"}, true, "", "-", "-", GBK, BIG5, Traditional},
 
       // Failures.
-      {{"/o:UTF-8", "a"}, false, ""},
+      {{"/o:UTF-16", "a"}, false, ""},
       {{"/i:GBK", "/i:BIG5", "/o:UTF8", "a.txt"}, false, ""},
       {{"/o:GBK", "/o:BIG5", "a"}, false, ""},
       {{"/o:ab", "a"}, false, ""},
@@ -109,6 +116,50 @@ TEST(ParseCommandLine, ArgumentVectors) {
     EXPECT_EQ(cmd.Convert.CodeOut, c.codeOut);
     EXPECT_EQ(cmd.Convert.Face, c.face);
   }
+}
+
+// An /i: name that spells no code is kept for the warning; a later /i:
+// that does spell one clears it.
+TEST(ParseCommandLine, UnknownInputCodeIsKeptForItsWarning) {
+  const struct {
+    std::vector<std::string> args;
+    const char* unknown;
+  } cases[] = {
+      {{"/i:UTF-16", "/o:GBK", "a"}, "UTF-16"},
+      {{"/o:GBK", "a", "/i:latin1"}, "latin1"},
+      {{"/i:xyz", "/i:GBK", "/o:BIG5", "a"}, ""},
+      {{"/i:cp936", "/o:GBK", "a"}, ""},
+      {{"/o:GBK", "a"}, ""},
+  };
+  for (const auto& c : cases) {
+    CommandLine cmd;
+    ASSERT_TRUE(ParseCommandLine(c.args, cmd)) << c.unknown;
+    EXPECT_EQ(cmd.UnknownCodeIn, c.unknown);
+  }
+  EXPECT_EQ(UnknownCodeInWarning("UTF-16"),
+            "Unknown input code \"UTF-16\": the input's code is detected (see /l)");
+}
+
+// /l anywhere, alone or among other arguments however many or malformed,
+// asks for the list and nothing else.
+TEST(ParseCommandLine, ListOptionAsksForTheCodeList) {
+  const std::vector<std::string> lines[] = {
+      {"/l"}, {"-L"}, {"/o:GBK", "a", "/l"}, {"/x", "/l"}, {"a", "b", "c", "/l"}};
+  for (const auto& args : lines) {
+    CommandLine cmd;
+    EXPECT_TRUE(ParseCommandLine(args, cmd)) << args.size();
+    EXPECT_TRUE(cmd.ListCodes) << args.size();
+  }
+  CommandLine cmd;
+  EXPECT_FALSE(ParseCommandLine({"/l2", "/o:GBK", "a"}, cmd));
+  EXPECT_FALSE(cmd.ListCodes);
+  EXPECT_EQ(CodeList(),
+            "ULE       UTF-16LE\n"
+            "UBE       UTF-16BE\n"
+            "UTF8      UTF-8\n"
+            "GBK       CP936, GB2312, WINDOWS-936\n"
+            "BIG5      CP950, WINDOWS-950\n"
+            "GB18030");
 }
 
 TEST(ParseCommandLine, MalformedOptionsFail) {

@@ -46,7 +46,7 @@ TEST(CommandLineE2E, InvalidCommandLinesPrintTheUsageAndExitZero) {
       {"/o:GBK", "/f:", "a.txt"},
       {"/o:GBK", "/f:X", "a.txt"},
       {"/o:GBK", "/x", "a.txt"},
-      {"/o:UTF-8", "a.txt"},
+      {"/o:UTF-16", "a.txt"},
       {"/x", "/q", "a", "b"},
       {"/o:GBK", "a", "b", "c"},
       {"/o:GBK", "/b"},

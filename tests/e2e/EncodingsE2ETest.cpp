@@ -91,5 +91,55 @@ TEST_F(EncodingsE2E, FourByteCodesInGbkInputReachBig5Output) {
   EXPECT_EQ(Convert({"/i:GBK", "/o:BIG5", "/f:D"}, gbk), kBig5Text + "\xA1\x5A?");
 }
 
+// The names other tools use for the codes, in any case, for /i: and /o:.
+TEST_F(EncodingsE2E, OtherSpellingsOfTheCodes) {
+  EXPECT_EQ(Convert({"/i:windows-950", "/o:utf-8"}, kBig5Text), kUtf8Bom + kUtf8Text);
+  EXPECT_EQ(Convert({"/i:CP950", "/o:UTF-16LE"}, kBig5Text),
+            std::string("\xFF\xFE\x2D\x4E\x87\x65", 6));
+  EXPECT_EQ(Convert({"/i:utf-16le", "/o:Utf-16BE"}, std::string("\xFF\xFE\x2D\x4E\x87\x65", 6)),
+            std::string("\xFE\xFF\x4E\x2D\x65\x87", 6));
+  EXPECT_EQ(Convert({"/i:UTF-8", "/o:cp936"}, kUtf8Text), kGbkText);
+  EXPECT_EQ(Convert({"/i:GB2312", "/o:windows-936", "/f:D"}, kGbkText), kGbkText);
+}
+
+// An /i: name that spells no code still means "detect", and says so on
+// standard error unless /q.
+TEST_F(EncodingsE2E, UnknownInputCodeIsDetectedWithAWarning) {
+  WriteFile(box_ / "a.txt", kGbkText);
+  RunResult r = box_.Run({"/i:UTF-16", "/o:UTF8", "a.txt"});
+  EXPECT_EQ(r.err, "Unknown input code \"UTF-16\": the input's code is detected (see /l)\n");
+  EXPECT_EQ(r.out, "a.txt >> a.txt\n**** DONE! ****\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFile(box_ / "a.txt"), kUtf8Bom + kUtf8Text);
+
+  WriteFile(box_ / "b.txt", kGbkText);
+  r = box_.Run({"/o:UTF8", "b.txt", "/i:latin1", "/q"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFile(box_ / "b.txt"), kUtf8Bom + kUtf8Text);
+}
+
+// /l lists the codes and their other spellings on standard output, and the
+// run does nothing else.
+TEST_F(EncodingsE2E, ListOptionPrintsTheCodes) {
+  const std::string list =
+      "ULE       UTF-16LE\n"
+      "UBE       UTF-16BE\n"
+      "UTF8      UTF-8\n"
+      "GBK       CP936, GB2312, WINDOWS-936\n"
+      "BIG5      CP950, WINDOWS-950\n"
+      "GB18030\n";
+  WriteFile(box_ / "a.txt", kGbkText);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/l"}, {"-L"}, {"/o:UTF8", "a.txt", "/l"}, {"/q", "/l"}}) {
+    const RunResult r = box_.Run(args);
+    EXPECT_EQ(r.out, list) << args.size();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+  }
+  EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
+}
+
 }  // namespace
 }  // namespace wenkit::test

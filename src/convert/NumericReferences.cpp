@@ -5,14 +5,11 @@
 #include <limits>
 #include <string_view>
 
+#include "encoding/Utf16.h"
 #include "platform/Error.h"
 
 namespace wenkit {
 namespace {
-
-// A value no single UTF-16 unit can name still yields one unit: the
-// replacement character, rather than an unrelated character from its low bits.
-constexpr char16_t kOutOfRangeUnit = u'\xFFFD';
 
 // The number test: digits, signs and the decimal separator ('.' in the C
 // locale). Every unit that passes is ASCII, so the body's bytes in the code
@@ -73,16 +70,19 @@ std::u16string DecodeNumericReferences(const std::u16string& text) {
     const char16_t* semicolon = std::find(bodyStart, end, u';');
     const char16_t* next = semicolon == end ? end : semicolon + 1;
     std::u16string_view body(bodyStart, semicolon - bodyStart);
-    if (IsNumber(body)) {
-      int32_t v = ToInteger(body);
-      if (v < 0 || v > 0xFFFF) {
-        *dest++ = kOutOfRangeUnit;
-      } else if (v < 0x80 || v > 0xFF) {
-        *dest++ = static_cast<char16_t>(v);
-      }
-      // 0x80 .. 0xFF: the reference is dropped.
-    } else {
+    const int32_t v = IsNumber(body) ? ToInteger(body) : -1;
+    if (v >= 0x80 && v <= 0xFF) {
+      // The reference is dropped.
+    } else if (v < 0 || v > 0x10FFFF || IsSurrogate(static_cast<uint32_t>(v))) {
+      // No number, or a value no character has: the reference stays as it
+      // stands, rather than become a character it does not name.
       dest = std::copy(p, next, dest);
+    } else if (v <= 0xFFFF) {
+      *dest++ = static_cast<char16_t>(v);
+    } else {
+      // "&#65536;" has room for the pair.
+      *dest++ = HighSurrogateOf(static_cast<uint32_t>(v));
+      *dest++ = LowSurrogateOf(static_cast<uint32_t>(v));
     }
     p = next;
   }

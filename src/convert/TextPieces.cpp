@@ -50,13 +50,17 @@ std::span<char16_t> PieceDecoder::Next() {
   size_t units = 0;
   switch (traits_.Family) {
     case CodeFamily::Utf16: {
-      // An odd last byte is no unit.
       units = std::min(left / 2, kPieceUnits);
       const int hi = traits_.BigEndian ? 0 : 1;
       for (size_t i = 0; i < units; ++i) {
         out[i] = static_cast<char16_t>(p[2 * i + hi] << 8 | p[2 * i + 1 - hi]);
       }
       at_ += 2 * units;
+      // An odd last byte, half a unit, is one U+FFFD.
+      if (units < kPieceUnits && bytes_.size() - at_ == 1) {
+        out[units++] = u'\xFFFD';
+        at_ += 1;
+      }
       break;
     }
     case CodeFamily::Utf8: {
@@ -85,9 +89,10 @@ std::span<char16_t> PieceDecoder::Next() {
 }
 
 size_t PieceDecoder::MaxUnits() const {
-  // Every decoder makes at most one unit per byte, the UTF-16 ones one per two.
+  // Every decoder makes at most one unit per byte, the UTF-16 ones one per
+  // two and one for an odd last byte.
   const size_t left = bytes_.size() - at_;
-  return traits_.Family == CodeFamily::Utf16 ? left / 2 : left;
+  return traits_.Family == CodeFamily::Utf16 ? (left + 1) / 2 : left;
 }
 
 void PieceEncoder::Write(std::u16string_view units) {

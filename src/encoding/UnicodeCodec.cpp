@@ -164,13 +164,15 @@ struct EightUnits {
 };
 #endif
 
-// Units from count bytes, two bytes a unit, in the given byte order.
+// Units from count bytes, two bytes a unit, in the given byte order; an odd
+// last byte, half a unit, is one U+FFFD.
 std::u16string UnitsFromBytes(const uint8_t* bytes, size_t count, bool bigEndian) {
   std::u16string text(count / 2, u'\0');
   const int hi = bigEndian ? 0 : 1;
   for (size_t i = 0; i < text.size(); ++i) {
     text[i] = static_cast<char16_t>(bytes[2 * i + hi] << 8 | bytes[2 * i + 1 - hi]);
   }
+  if (count % 2 != 0) text.push_back(kReplacement);
   return text;
 }
 

@@ -57,8 +57,9 @@ bool KernelRuns(Utf8EncodeKernel kernel);
 size_t Utf8EncodeWith(Utf8EncodeKernel kernel, const char16_t* units, size_t sizeInBytes,
                       uint8_t* out);
 void SwapUtf16(std::u16string& text);
-// Decodes a whole ULE, UBE or UTF8 stream, dropping its own mark. Raises
-// std::invalid_argument for any other code.
+// Decodes a whole ULE, UBE or UTF8 stream, dropping its own mark; an odd
+// last byte of UTF-16 gives one U+FFFD. Raises std::invalid_argument for any
+// other code.
 std::u16string DecodeUnicodeStream(MemoryStream& stream, CodeKind code);
 // Replaces units start .. end - 1 (1-based, end excluded) by replacement.
 // Raises std::out_of_range unless 1 <= start <= end <= length + 1.

@@ -30,10 +30,16 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{u"&#256;", u"\x0100"}, DecodeCase{u"&#65535;", u"\xFFFF"},
         DecodeCase{u"&#0;", std::u16string(1, u'\0')},
         DecodeCase{u"&#-0;", std::u16string(1, u'\0')},
-        // Values no unit can name give the replacement character.
-        DecodeCase{u"&#65536;", u"\xFFFD"}, DecodeCase{u"&#131072;x", u"\xFFFDx"},
-        DecodeCase{u"&#-1;", u"\xFFFD"}, DecodeCase{u"&#2147483647;", u"\xFFFD"},
-        DecodeCase{u"&#-2147483648;", u"\xFFFD"},
+        // Beyond U+FFFF a surrogate pair; at the end of the text too.
+        DecodeCase{u"&#65536;", u"\xD800\xDC00"}, DecodeCase{u"&#131072;x", u"\xD840\xDC00x"},
+        DecodeCase{u"&#128512;", u"\U0001F600"}, DecodeCase{u"&#1114111;", u"\U0010FFFF"},
+        DecodeCase{u"a&#65536", u"a\xD800\xDC00"},
+        // Values no character has stay as they stand: surrogates, values
+        // past U+10FFFF, below 0.
+        DecodeCase{u"&#55296;", u"&#55296;"}, DecodeCase{u"&#57343;x", u"&#57343;x"},
+        DecodeCase{u"&#55295;&#57344;", u"\xD7FF\xE000"}, DecodeCase{u"&#1114112;", u"&#1114112;"},
+        DecodeCase{u"&#2147483647;", u"&#2147483647;"}, DecodeCase{u"&#-1;", u"&#-1;"},
+        DecodeCase{u"&#-2147483648;", u"&#-2147483648;"}, DecodeCase{u"x&#55296", u"x&#55296"},
         // Not numbers: kept as they stand.
         DecodeCase{u"&#x4E2D;", u"&#x4E2D;"}, DecodeCase{u"&#;", u"&#;"},
         DecodeCase{u"&amp;", u"&amp;"}, DecodeCase{u"&#\xFF11;", u"&#\xFF11;"},

@@ -184,8 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Big5None", UBE, BIG5, Default, kBom, "FE FF 00 41", "41"},
         PathCase{"InputMarkNotCarried", UBE, ULE, Default, kNone, "FE FF 00 41", "FF FE 41 00"},
         PathCase{"MarkAddedOnFaceChange", ULE, ULE, Traditional, kNone, "41 00", "FF FE 41 00"},
-        // An odd last byte of UTF-16 input is lost on the general path.
-        PathCase{"UleOddLength", ULE, UBE, Default, kNone, "41 00 42", "FE FF 00 41"}),
+        // An odd last byte of UTF-16 input, half a unit, is one U+FFFD, on
+        // the paths in pieces and on the whole text alike.
+        PathCase{"UleOddLength", ULE, UBE, Default, kNone, "41 00 42", "FE FF 00 41 FF FD"},
+        PathCase{"UbeOddLengthToUtf8", UBE, UTF8, Default, kNone, "FE FF 00 41 42", "41 EF BF BD"},
+        PathCase{"UleOddLengthWholeText", ULE, GBK, Default, kNcr, "41 00 42", "41 3F"},
+        PathCase{"UleOddLengthTraditional", ULE, UTF8, Traditional, kPhrases, "2D 4E 42",
+                 "E4 B8 AD EF BF BD"},
+        PathCase{"UleOneByte", ULE, UTF8, Default, kNone, "42", "EF BF BD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -75,9 +75,23 @@ TEST(PieceDecoder, PiecesJoinToTheWholeDecoding) {
   }
 }
 
+// An odd last byte of UTF-16 gives one U+FFFD, also when it is all that is
+// left after a full piece.
+TEST(PieceDecoder, OddLastByteOfUtf16IsOneReplacement) {
+  for (const size_t units : {size_t{0}, size_t{1}, kPieceUnits - 1, kPieceUnits, 2 * kPieceUnits}) {
+    for (CodeKind code : {ULE, UBE}) {
+      const std::string bytes(2 * units + 1, 'a');
+      const std::u16string text = PieceByPiece(bytes, code);
+      ASSERT_EQ(text.size(), units + 1) << units << " units";
+      EXPECT_EQ(text.back(), u'\xFFFD') << units << " units";
+      EXPECT_EQ(text, WholeDecode(bytes, code)) << units << " units";
+    }
+  }
+}
+
 TEST(PieceDecoder, BoundsTheUnitsLeft) {
   const std::string bytes(101, 'a');
-  EXPECT_EQ(PieceDecoder(bytes, ULE).MaxUnits(), 50u);
+  EXPECT_EQ(PieceDecoder(bytes, ULE).MaxUnits(), 51u);  // the odd last byte gives one unit
   EXPECT_EQ(PieceDecoder(bytes, GBK).MaxUnits(), 101u);
   EXPECT_EQ(PieceDecoder("\xEF\xBB\xBF"
                          "ab",

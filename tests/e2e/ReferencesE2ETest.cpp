@@ -28,6 +28,20 @@ TEST(ReferencesE2E, DecodedReferencesAreConvertedLikeText) {
             "A&#x41;");
 }
 
+// Beyond U+FFFF a reference gives its character; one that names no
+// character stays as it is written.
+TEST(ReferencesE2E, ReferencesBeyondTheBasicPlaneGiveTheirCharacter) {
+  Sandbox box;
+  WriteFile(box / "a.txt", "&#128512;&#55296;&#1114112;&#131072;");
+  RunResult r = box.Run({"/cu", "/q", "/i:GBK", "/o:UTF8", "a.txt", "a.utf8"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFile(box / "a.utf8"),
+            kUtf8Bom + "\xF0\x9F\x98\x80&#55296;&#1114112;\xF0\xA0\x80\x80");
+  r = box.Run({"/cu", "/q", "/i:GBK", "/o:ULE", "a.txt", "a.ule"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFile(box / "a.ule").substr(0, 6), std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6));
+}
+
 TEST(ReferencesE2E, UnicodeFileWrittenBackAsItIsKeepsItsReferences) {
   Sandbox box;
   const std::string page = kUtf8Text + "&#20013;\xC0\x80";

@@ -68,8 +68,8 @@ WENKIT_API wenkit_converter* wenkit_open(const char* code_in, const char* code_o
  * shipped phrase data, or a folder holding the caller's own gbfix.dat and
  * b5fix.dat. Only the file the face needs is read (b5fix.dat for T,
  * gbfix.dat for S, none for D), once, here; the phrase set is built in
- * memory, and nothing is written to the folder. NULL when that file cannot
- * be read or is malformed. */
+ * memory, and nothing is written to the folder. An empty data_dir is
+ * refused. NULL when that file cannot be read or is malformed. */
 WENKIT_API wenkit_converter* wenkit_open_with(const char* code_in, const char* code_out,
                                               const char* face, unsigned options,
                                               const char* data_dir);
@@ -115,6 +115,20 @@ WENKIT_API void wenkit_close(wenkit_converter* c);
 /* The message of the last failed call on this thread, or "" when none
  * failed yet. Valid until the next failing call on this thread. */
 WENKIT_API const char* wenkit_error(void);
+
+/* What the last failed call on this thread failed on. */
+#define WENKIT_ERROR_NONE 0      /* no call failed yet */
+#define WENKIT_ERROR_ARGUMENT 1  /* a bad code name, face, option, data_dir or pointer */
+#define WENKIT_ERROR_DATA_FILE 2 /* a phrase data file of data_dir: unreadable or no phrase data */
+#define WENKIT_ERROR_TEXT 3      /* the text: a numeric reference whose number is no integer */
+#define WENKIT_ERROR_MEMORY 4    /* out of memory */
+#define WENKIT_ERROR_OTHER 5     /* anything else */
+WENKIT_API int wenkit_error_kind(void);
+
+/* For WENKIT_ERROR_DATA_FILE, the errno of the read that failed (ENOENT,
+ * EACCES, ...); 0 when the file was read but is no phrase data, or is no
+ * regular file, and for every other kind. */
+WENKIT_API int wenkit_error_errno(void);
 
 /* The code name that detection gives for length bytes of input: "ULE",
  * "UBE", "UTF8", "BIG5", or "GBK", which is also the answer when detection

@@ -17,6 +17,7 @@
 #include "detect/Detect.h"
 #include "encoding/EncodingTraits.h"
 #include "platform/AsciiCase.h"
+#include "platform/Error.h"
 #include "wenkit/wenkit.h"
 
 struct wenkit_converter {
@@ -27,6 +28,8 @@ namespace wenkit {
 namespace {
 
 thread_local std::string lastError;
+thread_local int lastKind = WENKIT_ERROR_NONE;
+thread_local int lastSystemError = 0;
 
 constexpr unsigned kKnownOptions = WENKIT_HTML | WENKIT_NCR | WENKIT_NO_UTF8_MARK;
 
@@ -35,6 +38,12 @@ struct BadArgument {
   std::string message;
 };
 
+void Failed(int kind, std::string message, int systemError = 0) {
+  lastKind = kind;
+  lastError = std::move(message);
+  lastSystemError = systemError;
+}
+
 // Runs body, turning whatever it throws into this thread's message and the
 // value failed.
 template <class Body, class Result = std::invoke_result_t<Body>>
@@ -42,11 +51,15 @@ Result Guarded(Body&& body, Result failed = nullptr) {
   try {
     return body();
   } catch (const BadArgument& e) {
-    lastError = e.message;
+    Failed(WENKIT_ERROR_ARGUMENT, e.message);
+  } catch (const DataFileError& e) {
+    Failed(WENKIT_ERROR_DATA_FILE, e.what(), e.SystemError());
+  } catch (const Error& e) {
+    Failed(e.Kind() == "EConvertError" ? WENKIT_ERROR_TEXT : WENKIT_ERROR_OTHER, e.what());
   } catch (const std::bad_alloc&) {
-    lastError = "out of memory";
+    Failed(WENKIT_ERROR_MEMORY, "out of memory");
   } catch (const std::exception& e) {
-    lastError = e.what();
+    Failed(WENKIT_ERROR_OTHER, e.what());
   }
   return failed;
 }
@@ -153,7 +166,11 @@ wenkit_converter* wenkit_open_with(const char* code_in, const char* code_out, co
     settings.FixHtmlCharset = (options & WENKIT_HTML) != 0;
     settings.DecodeNcr = (options & WENKIT_NCR) != 0;
     settings.AddBOMtoUTF8 = (options & WENKIT_NO_UTF8_MARK) == 0;
-    if (data_dir != nullptr) settings.DataDir = std::string(data_dir) + "/";
+    if (data_dir != nullptr) {
+      // "" would be the root folder once the delimiter is added.
+      if (*data_dir == '\0') throw BadArgument{"data_dir is empty"};
+      settings.DataDir = std::string(data_dir) + "/";
+    }
     return new wenkit_converter{LibraryConverter(std::move(settings))};
   });
 }
@@ -182,6 +199,10 @@ void wenkit_free(char* output) { std::free(output); }
 void wenkit_close(wenkit_converter* c) { delete c; }
 
 const char* wenkit_error(void) { return lastError.c_str(); }
+
+int wenkit_error_kind(void) { return lastKind; }
+
+int wenkit_error_errno(void) { return lastSystemError; }
 
 const char* wenkit_detect(const char* input, size_t length) {
   return Guarded([&]() -> const char* {

@@ -1,11 +1,13 @@
 #include "api/LibraryConverter.h"
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
 #include "convert/ConvertRules.h"
 #include "convert/Pipeline.h"
 #include "detect/Detect.h"
+#include "platform/Error.h"
 #include "platform/FileReading.h"
 #include "platform/MemoryStream.h"
 #include "platform/Resources.h"
@@ -31,11 +33,19 @@ PhraseLists PhraseListsFor(PhraseSet set, const ConvertOptions& options) {
   const char* dataFile = InfoOf(set).DataFile;
   if (options.DataDir.empty()) return PhraseListsFromData(set, ResourceBytes(dataFile));
   const std::string path = options.DataDir + dataFile;
-  const std::string data = ReadWholeFile(path);
+  std::string data;
+  errno = 0;
+  try {
+    data = ReadWholeFile(path);
+  } catch (const Error& e) {
+    // The failed call's error number, 0 for a file that opened but is no
+    // regular file.
+    throw DataFileError(e.what(), errno);
+  }
   try {
     return PhraseListsFromData(set, data);
   } catch (const std::runtime_error& e) {
-    throw std::runtime_error(path + " is not phrase data: " + e.what());
+    throw DataFileError(path + " is not phrase data: " + e.what(), 0);
   }
 }
 

@@ -4,6 +4,7 @@
 // different threads never meet.
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,12 +15,24 @@
 
 namespace wenkit {
 
+// A phrase data file of the caller's folder that cannot be read, with the
+// system's error number (0 when the system gave none), or is no phrase data.
+class DataFileError : public std::runtime_error {
+ public:
+  DataFileError(const std::string& message, int systemError)
+      : std::runtime_error(message), systemError_(systemError) {}
+  int SystemError() const { return systemError_; }
+
+ private:
+  int systemError_;
+};
+
 class LibraryConverter {
  public:
   // Loads the phrase set the face needs: from options.DataDir when it is not
   // empty, else the shipped one carried inside the library (shared by every
-  // converter). Raises an error naming the data file when that cannot be
-  // read or is malformed.
+  // converter). Raises DataFileError naming the data file when that cannot
+  // be read or is malformed.
   explicit LibraryConverter(ConvertOptions options);
 
   // Converts input into output. With CodeIn CodeNone each input is detected

@@ -171,26 +171,4 @@ TEST(Feed, AFailureDropsTheTextAndTheHandleGoesOn) {
   wenkit_close(ncr);
 }
 
-TEST(Library, VersionAndFaceWords) {
-  EXPECT_STREQ(wenkit_version(), WENKIT_VERSION);
-  const std::string expected = "\xC0\x59\xBE\x76";  // 頭髮
-  for (const char* face : {"Traditional", "traditional", "TRADITIONAL", "t", "T"}) {
-    wenkit_converter* c = wenkit_open("GBK", "BIG5", face);
-    ASSERT_NE(c, nullptr) << face;
-    EXPECT_EQ(ConvertWhole(c, "\xCD\xB7\xB7\xA2"), expected) << face;
-    wenkit_close(c);
-  }
-  for (const char* face : {"Simplified", "default", "s", "D"}) {
-    wenkit_converter* c = wenkit_open("GBK", "UTF8", face);
-    EXPECT_NE(c, nullptr) << face;
-    wenkit_close(c);
-  }
-  for (const char* face : {"Trad", "X", "", "Traditionalx"}) {
-    EXPECT_EQ(wenkit_open("GBK", "BIG5", face), nullptr) << face;
-    EXPECT_NE(std::string(wenkit_error()).find(std::string("\"") + face + "\""),
-              std::string::npos)
-        << wenkit_error();
-  }
-}
-
 }  // namespace

@@ -1,9 +1,12 @@
-"""The Python module over the built library, compared with the built program.
+"""The Python package over the built library, compared with the built program.
 
 Run by CTest with WENKIT_LIBRARY (the built libwenkit.so), WENKIT_EXE (the
 built program), WENKIT_SOURCE_DIR and PYTHONPATH set."""
 
+import errno
 import os
+import random
+import re
 import shutil
 import subprocess
 import sys
@@ -11,35 +14,7 @@ import tempfile
 import unittest
 
 import wenkit
-
-SOURCE = os.environ["WENKIT_SOURCE_DIR"]
-
-
-def sample(name):
-    with open(os.path.join(SOURCE, "samples", name), "rb") as f:
-        return f.read()
-
-
-class ProgramRun:
-    """A copy of the program with the shipped phrase data and fresh settings."""
-
-    def __init__(self, scratch):
-        self.prog = os.path.join(scratch, "prog")
-        self.work = os.path.join(scratch, "work")
-        os.makedirs(self.prog)
-        os.makedirs(self.work)
-        shutil.copy(os.environ["WENKIT_EXE"], self.prog)
-        for dat in ("gbfix.dat", "b5fix.dat"):
-            shutil.copy(os.path.join(SOURCE, "resources", dat), self.prog)
-
-    def convert(self, data, options, name="in.txt"):
-        with open(os.path.join(self.work, name), "wb") as f:
-            f.write(data)
-        subprocess.run([os.path.join(self.prog, "wenkit"), *options, name, "out"],
-                       cwd=self.work, check=True, stdout=subprocess.DEVNULL)
-        with open(os.path.join(self.work, "out"), "rb") as f:
-            return f.read()
-
+from wenkit_testing import SOURCE, ProgramRun, chinese_text, readme_example, sample
 
 class ConvertTest(unittest.TestCase):
     @classmethod
@@ -88,14 +63,239 @@ class ConvertTest(unittest.TestCase):
     def test_errors_raise(self):
         for kwargs, part in [(dict(code_out="UTF-16"), '"UTF-16"'),
                              (dict(code_out="GBK", face="X"), '"X"'),
-                             (dict(code_out="BIG5", data_dir=self.scratch), "b5fix.dat"),
                              (dict(code_out="GBK", code_in="GBK", options=wenkit.NCR), "1.5")]:
             with self.subTest(**kwargs):
                 with self.assertRaises(wenkit.Error) as raised:
                     wenkit.convert(b"&#1.5;", **kwargs)
                 self.assertIn(part, str(raised.exception))
+        with self.assertRaises(FileNotFoundError) as raised:
+            wenkit.convert(b"", "BIG5", data_dir=self.scratch)
+        self.assertEqual(raised.exception.filename, os.path.join(self.scratch, "b5fix.dat"))
         with self.assertRaises(TypeError):
             wenkit.convert("not bytes", "GBK")
+
+
+def random_pieces(data, rng):
+    """data cut into pieces of 1 byte to 4 KB, small ones as often as large."""
+    at = 0
+    while at < len(data):
+        size = 1 + rng.randrange(1 << rng.randrange(13))
+        yield data[at:at + size]
+        at += size
+
+
+class ConverterTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp()
+        cls.program = ProgramRun(cls.scratch)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch)
+
+    def test_reused_converter_gives_the_programs_bytes(self):
+        texts = [sample("page-gbk.htm"), chinese_text(3000).encode("gbk"),
+                 "头发".encode("gbk"), b""]
+        for code_out, face, options in [("BIG5", None, ["/o:BIG5"]),
+                                        ("UTF8", "Traditional", ["/o:UTF8", "/f:T"]),
+                                        ("ULE", "s", ["/o:ULE", "/f:S"])]:
+            with wenkit.Converter(code_out, face=face) as converter:
+                for text in texts * 2:
+                    with self.subTest(code_out=code_out, face=face, text=text[:8]):
+                        self.assertEqual(converter.convert(text),
+                                         self.program.convert(text, options))
+
+    def test_phrase_data_read_once_when_made(self):
+        folder = os.path.join(self.scratch, "once")
+        os.makedirs(folder)
+        data = os.path.join(folder, "b5fix.dat")
+        with open(data, "wb") as f:
+            f.write("h\r\nh\r\n幹淨,潔淨\r\n".encode("big5"))
+        converter = wenkit.Converter("BIG5", data_dir=folder)
+        os.remove(data)
+        text = "干净".encode("gbk")
+        for _ in range(3):
+            self.assertEqual(converter.convert(text).decode("big5"), "潔淨")
+        with self.assertRaises(FileNotFoundError):
+            wenkit.convert(text, "BIG5", data_dir=folder)
+
+    def test_fed_in_pieces_as_one_call(self):
+        rng = random.Random(2026)
+        text = chinese_text(20000)
+        inputs = [text.encode("gbk"), text.encode("utf-8"), b"\xff\xfe" + text.encode("utf-16-le"),
+                  sample("page-gbk.htm") * 50]
+        for code_out, code_in, face, flags in [
+                ("BIG5", None, None, {}), ("UTF8", None, "T", dict(html=True)),
+                ("GBK", None, "S", dict(ncr=True)), ("UBE", None, "D", dict(utf8_mark=False)),
+                ("UTF8", "GBK", "Traditional", dict(html=True, ncr=True))]:
+            converter = wenkit.Converter(code_out, code_in, face, **flags)
+            for data in inputs:
+                with self.subTest(code_out=code_out, face=face, flags=flags, data=data[:6]):
+                    try:
+                        whole = converter.convert(data)
+                    except wenkit.ConversionError:
+                        continue
+                    for _ in range(2):  # the converter starts each text afresh
+                        fed = b"".join(converter.feed(piece)
+                                       for piece in random_pieces(data, rng))
+                        self.assertEqual(fed + converter.finish(), whole)
+            converter.close()
+
+    def test_feed_holds_a_phrase_cut_in_two(self):
+        with wenkit.Converter("BIG5", "GBK") as converter:
+            self.assertEqual(converter.feed("头".encode("gbk")), b"")
+            self.assertEqual(converter.feed(bytearray("发\n".encode("gbk"))), b"")
+            self.assertEqual(converter.feed(memoryview(b"abcd")), "頭髮".encode("big5"))
+            self.assertEqual(converter.finish(), b"\nabcd")
+            self.assertEqual(converter.finish(), b"")
+
+    def test_a_closed_converter_refuses(self):
+        with wenkit.Converter("GBK") as converter:
+            pass
+        for call in (lambda: converter.convert(b"a"), lambda: converter.feed(b"a"),
+                     converter.finish):
+            with self.assertRaises(ValueError):
+                call()
+        converter.close()
+
+    def test_readme_streaming_examples(self):
+        """The README's C and Python examples, a file in 64 KB reads, give the
+        program's bytes."""
+        big = os.path.join(self.scratch, "big.txt")
+        with open(big, "wb") as f:
+            f.write(chinese_text(400000, seed=7).encode("gbk"))
+        expected = os.path.join(self.scratch, "big.expected")
+        self.program.convert_file(big, expected, ["/o:UTF8"])
+        with open(expected, "rb") as f:
+            want = f.read()
+        self.assertGreater(os.path.getsize(big), 4 * 65536)
+
+        c_source = os.path.join(self.scratch, "to_utf8.c")
+        with open(c_source, "w", encoding="utf-8") as f:
+            f.write(readme_example("to_utf8.c"))
+        exe = os.path.join(self.scratch, "to_utf8")
+        library = os.environ["WENKIT_LIBRARY"]
+        subprocess.run([os.environ.get("CC", "cc"), "-Wall", "-Wextra", "-Werror",
+                        "-I", os.path.join(SOURCE, "include"), c_source, "-o", exe, library,
+                        "-Wl,-rpath," + os.path.dirname(library)], check=True)
+        run = subprocess.run([exe, big], capture_output=True, check=True)
+        self.assertEqual(run.stdout, want)
+
+        py_source = os.path.join(self.scratch, "to_utf8.py")
+        with open(py_source, "w", encoding="utf-8") as f:
+            f.write(readme_example("to_utf8.py"))
+        out = os.path.join(self.scratch, "big.py.utf8")
+        subprocess.run([sys.executable, py_source, big, out], check=True)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), want)
+
+
+class ConvertTextTest(unittest.TestCase):
+    def test_faces(self):
+        for text, face, expected in [("头发干净", "Traditional", "頭髮乾淨"),
+                                     ("头发", "T", "頭髮"),
+                                     ("頭髮乾淨", "simplified", "头发干净"),
+                                     ("\ufeff头发", "T", "\ufeff頭髮"),  # its own mark stays
+                                     ("a\ud800b\U0001F600头", "Default", "a\ud800b\U0001F600头"),
+                                     ("", "T", "")]:
+            with self.subTest(text=text, face=face):
+                self.assertEqual(wenkit.convert_text(text, face), expected)
+
+    def test_same_as_unicode_output(self):
+        text = chinese_text(5000)
+        converted = wenkit.convert(text.encode("utf-8"), "UTF8", "UTF8", "T", utf8_mark=False)
+        self.assertEqual(wenkit.convert_text(text, "T"), converted.decode("utf-8"))
+
+    def test_refusals(self):
+        with self.assertRaises(TypeError):
+            wenkit.convert_text(b"bytes", "T")
+        with self.assertRaises(wenkit.Error):
+            wenkit.convert_text("头", "Trad")
+
+
+class ErrorTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def test_bad_names_and_options_name_the_value(self):
+        for kwargs, part in [
+                (dict(code_out="UTF-16"), "UTF-16"),
+                (dict(code_out="GBK", code_in="big"), "big"),
+                (dict(code_out="UTF8\0junk"), "UTF8\\x00junk"),
+                (dict(code_out="GBK", face="X"), "X"),
+                (dict(code_out="GBK", face="T\0"), "T\\x00"),
+                (dict(code_out="GBK", data_dir=""), "data_dir"),
+                (dict(code_out="GBK", data_dir="/data\0/x"), "/data\\x00/x"),
+                (dict(code_out="GBK", options=2**32 + 1), "0x100000001"),
+                (dict(code_out="GBK", options=-1), "-0x1"),
+                (dict(code_out="GBK", options=8), "0x8")]:
+            with self.subTest(**kwargs):
+                with self.assertRaises(wenkit.Error) as raised:
+                    wenkit.Converter(**kwargs)
+                self.assertIsInstance(raised.exception, ValueError)
+                self.assertIn(part, str(raised.exception))
+
+    def test_types(self):
+        for kwargs in [dict(code_out=5), dict(code_out="GBK", face=b"T"),
+                       dict(code_out="GBK", options=True), dict(code_out="GBK", options=1.0)]:
+            with self.subTest(**kwargs):
+                with self.assertRaises(TypeError):
+                    wenkit.Converter(**kwargs)
+
+    def test_a_text_that_cannot_be_converted(self):
+        with wenkit.Converter("UTF8", "GBK", ncr=True) as converter:
+            with self.assertRaises(wenkit.ConversionError) as raised:
+                converter.convert(b"&#1.5;")
+            self.assertIsInstance(raised.exception, wenkit.Error)
+            self.assertEqual(str(raised.exception), "'1.5' is not a valid integer value")
+            with self.assertRaises(wenkit.ConversionError):
+                converter.feed(b"&#+;\nabcd")
+            # The failed text is dropped; the next begins afresh.
+            self.assertEqual(converter.feed(b"&#65;") + converter.finish(), b"\xef\xbb\xbfA")
+
+    def test_data_files(self):
+        data = os.path.join(self.folder, "b5fix.dat")
+        with self.assertRaises(FileNotFoundError) as raised:
+            wenkit.Converter("BIG5", data_dir=self.folder)
+        self.assertEqual(raised.exception.errno, errno.ENOENT)
+        self.assertEqual(raised.exception.filename, data)
+        with open(data, "wb") as f:
+            f.write(b"no phrase data")
+        with self.assertRaises(wenkit.DataFileError) as raised:
+            wenkit.Converter("BIG5", data_dir=self.folder)
+        self.assertIsInstance(raised.exception, OSError)
+        self.assertIn("b5fix.dat is not phrase data", str(raised.exception))
+        os.remove(data)
+        os.mkdir(data)
+        with self.assertRaises(wenkit.DataFileError):
+            wenkit.Converter("BIG5", data_dir=self.folder)
+        os.rmdir(data)
+        with open(data, "wb") as f:
+            f.write(b"h\r\nh\r\n")
+        os.chmod(data, 0)
+        if os.geteuid() != 0:  # root reads it anyway
+            with self.assertRaises(PermissionError):
+                wenkit.Converter("BIG5", data_dir=self.folder)
+        # Only the file the face needs is read: gbfix.dat is not there.
+        wenkit.Converter("UTF8", face="D", data_dir=self.folder).close()
+
+
+class PackageTest(unittest.TestCase):
+    def test_version_is_the_projects(self):
+        with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
+            version = re.search(r"project\(wenkit VERSION ([0-9.]+)", f.read()).group(1)
+        self.assertEqual(wenkit.__version__, version)
+
+    def test_typed(self):
+        self.assertTrue(os.path.isfile(os.path.join(os.path.dirname(wenkit.__file__),
+                                                    "py.typed")))
+        for name in ("convert", "convert_text", "detect"):
+            hints = getattr(wenkit, name).__annotations__
+            self.assertIn("return", hints, name)
+        for name in ("__init__", "convert", "feed", "finish"):
+            self.assertIn("return", getattr(wenkit.Converter, name).__annotations__, name)
 
 
 class DetectTest(unittest.TestCase):

@@ -7,6 +7,8 @@
 #     folder: conversions with each typeface must work and write nothing there;
 #   - the library of each install: a C program built with pkg-config against
 #     the shared and the static library, and the Python module;
+#   - pip install of the checkout into a fresh virtual environment, and the
+#     package imported from another folder with no environment set;
 #   - the Debian packages: their contents, and (as root) dpkg -i, conversions,
 #     dpkg -r;
 #   - the manual page renders without warnings and covers what it must.
@@ -374,6 +376,32 @@ else
       cat "$work/dpkg.log"
     fi
   fi
+fi
+
+# --- pip install of the checkout ----------------------------------------------
+# A fresh virtual environment that sees the system's build tools, offline:
+# the package builds its library with CMake, carries it, and imports from
+# another folder with no environment set.
+venv="$work/venv"
+version=$(sed -n 's/^project(wenkit VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+if python3 -m venv --system-site-packages "$venv" >"$work/venv.log" 2>&1 &&
+  "$venv/bin/pip" install --no-build-isolation --no-index --no-cache-dir "$top" \
+    >"$work/pip.log" 2>&1; then
+  pass "pip install of the checkout into a fresh virtual environment"
+  mkdir -p "$work/elsewhere"
+  out=$(cd "$work/elsewhere" && env -i PATH=/usr/bin:/bin "$venv/bin/python" -c '
+import os, wenkit
+here = os.path.dirname(wenkit.__file__)
+print(wenkit.__version__, os.path.dirname(wenkit._lib._name) == here,
+      os.path.isfile(os.path.join(here, "py.typed")), wenkit.convert_text("头发", "T"))' 2>&1)
+  check "the installed package loads the library it carries, no environment set ($out)" \
+    test "$out" = "$version True True 頭髮"
+  "$venv/bin/pip" uninstall -y wenkit >"$work/pip.log" 2>&1
+  check "pip uninstall removes the package and its library" \
+    test ! -e "$venv/lib/python3"*/site-packages/wenkit
+else
+  fail "pip install of the checkout"
+  cat "$work/venv.log" "$work/pip.log"
 fi
 
 # --- manual page -----------------------------------------------------------------

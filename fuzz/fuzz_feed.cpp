@@ -25,14 +25,14 @@ bool Take(char* output, const size_t& length, std::string& into) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wenkit::fuzz::Input in(data, size);
-  static const char* const kCodes[] = {"ULE", "UBE", "UTF8", "GBK", "BIG5", nullptr};
+  static const char* const kCodes[] = {"ULE", "UBE", "UTF8", "GBK", "BIG5", "GB18030", nullptr};
   static const char* const kFaces[] = {"T", "S", "D"};
   const uint8_t a = in.Byte();
   const uint8_t b = in.Byte();
   const uint8_t seed = in.Byte();
   const std::string text = in.Rest();
   wenkit_converter* c =
-      wenkit_open_with(kCodes[a % 6], kCodes[(a / 6) % 5], kFaces[b % 3], (b >> 2) & 7, nullptr);
+      wenkit_open_with(kCodes[a % 7], kCodes[(a / 7) % 6], kFaces[b % 3], (b >> 2) & 7, nullptr);
   if (c == nullptr) std::abort();
 
   std::string whole;

@@ -15,6 +15,7 @@ struct ConvertOptions {
   bool DecodeNcr = false;       // decode numeric character references
   bool AddBOMtoUTF8 = false;    // begin UTF-8 output with its mark
   bool ContinuesText = false;   // a later piece of a text fed in pieces: no mark is written
+  bool OthersHoldFourByteCodes = false;  // other pieces of the text hold GB18030 four-byte codes
   std::string DataDir = {};     // folder of the phrase data and its index files, ending in "/"
   unsigned Threads = 1;         // threads a large text may be converted on
 };

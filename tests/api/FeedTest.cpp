@@ -85,7 +85,7 @@ std::vector<Input> Inputs(std::mt19937& random) {
   for (size_t fragments : {size_t{6000}, size_t{40}}) {
     const std::string utf8 = RandomUtf8(random, fragments);
     const std::string size = std::to_string(fragments);
-    for (const char* code : {"ULE", "UBE", "UTF8", "GBK", "BIG5"}) {
+    for (const char* code : {"ULE", "UBE", "UTF8", "GBK", "BIG5", "GB18030"}) {
       for (bool mark : {true, false}) {
         const std::string bytes = Encoded(utf8, code, mark);
         const std::string name = std::string(code) + (mark ? "+mark" : "") + "/" + size;
@@ -100,7 +100,7 @@ std::vector<Input> Inputs(std::mt19937& random) {
     const unsigned r = random() % 8;
     raw += r == 0 ? '\n' : r == 1 ? char(0x81 + random() % 0x7E) : char(random() % 256);
   }
-  for (const char* code : {"ULE", "UBE", "UTF8", "GBK", "BIG5"}) inputs.push_back({"raw", code, raw});
+  for (const char* code : {"ULE", "UBE", "UTF8", "GBK", "BIG5", "GB18030"}) inputs.push_back({"raw", code, raw});
   inputs.push_back({"raw detected", nullptr, raw});
   inputs.push_back({"empty", nullptr, ""});
   return inputs;
@@ -113,7 +113,7 @@ TEST(Feed, RandomPiecesGiveTheWholeTextsBytesOnEveryPath) {
                                  WENKIT_NO_UTF8_MARK};
   size_t compared = 0;
   for (const Input& input : inputs) {
-    for (const char* codeOut : {"ULE", "UBE", "UTF8", "GBK", "BIG5"}) {
+    for (const char* codeOut : {"ULE", "UBE", "UTF8", "GBK", "BIG5", "GB18030"}) {
       for (const char* face : {"T", "S", "D"}) {
         for (const unsigned options : optionSets) {
           wenkit_converter* c = wenkit_open_with(input.code, codeOut, face, options, nullptr);
@@ -135,7 +135,7 @@ TEST(Feed, RandomPiecesGiveTheWholeTextsBytesOnEveryPath) {
       }
     }
   }
-  EXPECT_EQ(compared, inputs.size() * 5 * 3 * 5 * 2);
+  EXPECT_EQ(compared, inputs.size() * 6 * 3 * 5 * 2);
 }
 
 TEST(Feed, HoldsBackWhatTheNextBytesMayChange) {
@@ -153,6 +153,36 @@ TEST(Feed, HoldsBackWhatTheNextBytesMayChange) {
   wenkit_converter* ule = wenkit_open("GBK", "ULE", "D");
   EXPECT_EQ(Taken(wenkit_finish(ule, &n), n), "\xFF\xFE");
   wenkit_close(ule);
+}
+
+// GBK for Big5 output takes the general way in a text that holds a GB18030
+// four-byte code anywhere, and some characters (丂, GBK 8140) come out
+// otherwise that way: what the start gives depends on the end.
+TEST(Feed, GbkForBig5WaitsWhereTheEndDecides) {
+  std::mt19937 random(18030);
+  const std::string line = "\xCD\xB7\xB7\xA2 abc\n";  // 头发
+  const std::string odd = "\x81\x40\n";                  // 丂
+  const std::string fourByte = "\x81\x30\x81\x30\n";   // U+0080 in GB18030
+  std::string many;
+  for (int i = 0; i < 500; ++i) many += line;
+  const std::string texts[] = {
+      many + odd + many,                  // the direct way throughout
+      many + odd + many + fourByte,       // the general way, decided at the end
+      many + fourByte + odd + many,       // decided before the character
+      odd + many + many + fourByte + odd,
+  };
+  for (const char* face : {"T", "D"}) {
+    wenkit_converter* c = wenkit_open("GBK", "BIG5", face);
+    for (const std::string& text : texts) {
+      const std::string whole = ConvertWhole(c, text);
+      EXPECT_TRUE(ConvertFed(c, text, random) == whole) << face << " " << text.size();
+    }
+    wenkit_close(c);
+  }
+  // Both ways differ on that character, or the texts above would show nothing.
+  wenkit_converter* c = wenkit_open("GBK", "BIG5", "T");
+  EXPECT_NE(ConvertWhole(c, odd).substr(0, 2), ConvertWhole(c, odd + fourByte).substr(0, 2));
+  wenkit_close(c);
 }
 
 TEST(Feed, AFailureDropsTheTextAndTheHandleGoesOn) {

@@ -1,7 +1,8 @@
 """The Python package over the built library, compared with the built program.
 
 Run by CTest with WENKIT_LIBRARY (the built libwenkit.so), WENKIT_EXE (the
-built program), WENKIT_SOURCE_DIR and PYTHONPATH set."""
+built program), WENKIT_SOURCE_DIR, WENKIT_BUILD_INCLUDE (the headers the
+build makes) and PYTHONPATH set."""
 
 import errno
 import os
@@ -177,7 +178,8 @@ class ConverterTest(unittest.TestCase):
         exe = os.path.join(self.scratch, "to_utf8")
         library = os.environ["WENKIT_LIBRARY"]
         subprocess.run([os.environ.get("CC", "cc"), "-Wall", "-Wextra", "-Werror",
-                        "-I", os.path.join(SOURCE, "include"), c_source, "-o", exe, library,
+                        "-I", os.path.join(SOURCE, "include"),
+                        "-I", os.environ["WENKIT_BUILD_INCLUDE"], c_source, "-o", exe, library,
                         "-Wl,-rpath," + os.path.dirname(library)], check=True)
         run = subprocess.run([exe, big], capture_output=True, check=True)
         self.assertEqual(run.stdout, want)

@@ -41,6 +41,25 @@ TEST(Library, VersionAndFaceWords) {
   }
 }
 
+// The spellings come from the table the command line reads too.
+TEST(Library, EveryCodeSpellingOfTheCommandLine) {
+  const std::string big5 = "\xC0\x59\xBE\x76";  // 頭髮, by the phrase set
+  for (const char* gbk : {"GBK", "cp936", "Windows-936", "gb2312"}) {
+    for (const char* out : {"BIG5", "cp950", "windows-950"}) {
+      wenkit_converter* c = wenkit_open(gbk, out, nullptr);
+      ASSERT_NE(c, nullptr) << gbk << " " << out << ": " << wenkit_error();
+      EXPECT_EQ(ConvertWhole(c, "\xCD\xB7\xB7\xA2"), big5) << gbk << " " << out;
+      wenkit_close(c);
+    }
+  }
+  for (const char* name : {"utf-8", "UTF-16LE", "utf-16be", "GB18030", "gb18030"}) {
+    wenkit_converter* c = wenkit_open(name, name, "D");
+    EXPECT_NE(c, nullptr) << name << ": " << wenkit_error();
+    wenkit_close(c);
+  }
+  EXPECT_EQ(wenkit_open("GBK", "UTF-16", nullptr), nullptr);
+}
+
 TEST(Library, AFailureTellsItsKindAndTheSystemsErrorNumber) {
   wenkit::test::TempDir dir;
   wenkit::test::WriteFile(dir / "gbfix.dat", "no phrase data");

@@ -91,7 +91,7 @@ def _load() -> ctypes.CDLL:
 _lib = _load()
 _Output = ctypes.POINTER(ctypes.c_char)
 _Length = ctypes.POINTER(ctypes.c_size_t)
-for _name, _restype, _argtypes in [
+for _symbol, _restype, _argtypes in [
     ("wenkit_open_with", ctypes.c_void_p,
      [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_uint, ctypes.c_char_p]),
     ("wenkit_convert", _Output, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, _Length]),
@@ -105,11 +105,11 @@ for _name, _restype, _argtypes in [
     ("wenkit_detect", ctypes.c_char_p, [ctypes.c_char_p, ctypes.c_size_t]),
     ("wenkit_version", ctypes.c_char_p, []),
 ]:
-    _function = getattr(_lib, _name)
+    _function = getattr(_lib, _symbol)
     _function.restype = _restype
     _function.argtypes = _argtypes
 
-__version__: str = _lib.wenkit_version().decode("ascii")
+__version__: str = str(_lib.wenkit_version().decode("ascii"))
 
 
 def _error() -> Exception:
@@ -280,7 +280,7 @@ def detect(data: BytesLike) -> str:
     """The code name of data's encoding as detection tells it; "GBK" when it
     cannot tell, as the program reads such a file."""
     data = _bytes(data)
-    name = _lib.wenkit_detect(data, len(data))
+    name: Optional[bytes] = _lib.wenkit_detect(data, len(data))
     if name is None:
         raise _error()
     return name.decode("ascii")

@@ -299,6 +299,25 @@ class PackageTest(unittest.TestCase):
         for name in ("__init__", "convert", "feed", "finish"):
             self.assertIn("return", getattr(wenkit.Converter, name).__annotations__, name)
 
+    def test_hints_pass_a_strict_type_check(self):
+        mypy = shutil.which("mypy")
+        if mypy is None:
+            self.skipTest("mypy is not installed")
+        user = os.path.join(tempfile.mkdtemp(), "user.py")
+        self.addCleanup(shutil.rmtree, os.path.dirname(user))
+        with open(user, "w", encoding="utf-8") as f:
+            f.write("import wenkit\n"
+                    "with wenkit.Converter('BIG5', face='T', html=True) as c:\n"
+                    "    out: bytes = c.feed(b'a') + c.finish() + c.convert(bytearray(b'b'))\n"
+                    "text: str = wenkit.convert_text('头发', 'T') + wenkit.detect(b'') + "
+                    "wenkit.__version__\n")
+        run = subprocess.run([mypy, "--strict", "--no-incremental", "--cache-dir", os.devnull,
+                              os.path.dirname(wenkit.__file__), user],
+                             capture_output=True, text=True,
+                             env=dict(os.environ, MYPYPATH=os.path.dirname(
+                                 os.path.dirname(wenkit.__file__))))
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+
 
 class DetectTest(unittest.TestCase):
     def test_detect(self):

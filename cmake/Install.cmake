@@ -86,7 +86,7 @@ install(FILES ${CMAKE_BINARY_DIR}/wenkitConfig.cmake ${CMAKE_BINARY_DIR}/wenkitC
   DESTINATION ${WENKIT_CMAKE_DIR} COMPONENT Development)
 # Where Debian's python3 looks, whatever LIBDIR is; the module finds the
 # library three folders up (PREFIX/lib), else where the system looks.
-install(FILES ${CMAKE_SOURCE_DIR}/python/wenkit/__init__.py
+install(FILES ${CMAKE_SOURCE_DIR}/python/wenkit/__init__.py ${CMAKE_SOURCE_DIR}/python/wenkit/py.typed
   DESTINATION lib/python3/dist-packages/wenkit COMPONENT Library)
 
 # Manual pages are installed compressed, as Debian expects.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -148,19 +149,35 @@ BatchFiles ListBatchFiles(const std::string& fileIn) {
   finder.Filter = ExtractFileName(fileIn);
   finder.Attributes = {ffReadOnly, ffArchive};
   finder.Execute();
-  return BatchFiles{std::move(finder.Files), std::move(finder.States)};
+  std::vector<size_t> order(finder.Files.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  // std::string compares as unsigned bytes.
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return finder.Files[a] < finder.Files[b]; });
+  BatchFiles files;
+  files.Paths.reserve(order.size());
+  files.States.reserve(order.size());
+  for (const size_t k : order) {
+    files.Paths.push_back(std::move(finder.Files[k]));
+    files.States.push_back(std::move(finder.States[k]));
+  }
+  return files;
 }
 
-void RunBatch(FileRun& run, const BatchFiles& list) {
+size_t RunBatch(FileRun& run, const BatchFiles& list) {
   const std::vector<std::string>& files = list.Paths;
   PendingInputs pending(list.States);
   RunWrites writes;
-  FileRun batch{run.Settings, run.Stream, run.Backups, run.Folders, run.Tables, &pending};
+  BatchOutputs outputs;
+  FileRun batch{run.Settings, run.Stream, run.Backups, run.Folders,
+                run.Tables,   run.Tally,  &pending,    &outputs};
   const unsigned threads =
       files.size() > 1 ? std::min<size_t>(run.Settings.Threads, files.size()) : 1;
   std::optional<FilesAhead> ahead;
   if (threads > 1) ahead.emplace(batch, files, threads);
   if (ahead && ahead->Started()) batch.Writes = &writes;
+  size_t refused = 0;
+  bool stopped = false;
   for (size_t i = 0; i < files.size(); ++i) {
     pending.Reach(i);
     FileOutcome outcome;
@@ -171,11 +188,22 @@ void RunBatch(FileRun& run, const BatchFiles& list) {
     } else {
       outcome = ConvertOneFile(batch, files[i], true);
     }
-    if (outcome == FileOutcome::Stop) return;
+    if (outcome == FileOutcome::Next || outcome == FileOutcome::Stop) ++refused;
+    if (outcome == FileOutcome::Stop) {
+      stopped = true;
+      break;
+    }
   }
-  run.Folders.SyncAll();
-  if (files.empty()) run.Settings.Say.Write("No matched file!");
-  run.Settings.Say.Write("**** DONE! ****");
+  const Messages& say = run.Settings.Say;
+  if (!stopped) {
+    run.Folders.SyncAll();
+    if (files.empty()) say.Refusal("No matched file!");
+    say.Progress("**** DONE! ****");
+  }
+  if (refused > 0 && !say.Quiet()) {
+    say.Refusal(std::to_string(refused) + (refused == 1 ? " file" : " files") + " refused");
+  }
+  return files.empty() ? 1 : refused;
 }
 
 }  // namespace wenkit

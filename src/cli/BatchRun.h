@@ -17,11 +17,14 @@ struct BatchFiles {
 };
 
 // The files matching fileIn: its directory, no recursion, neither hidden nor
-// system files nor directories.
+// system files nor directories; in the byte order of their names, so that a
+// batch to one stream comes in name order.
 BatchFiles ListBatchFiles(const std::string& fileIn);
 
 // ConvertOneFile for each file in order until one says stop; then "No matched
-// file!" for an empty list and "**** DONE! ****", unless a file stopped the run.
-void RunBatch(FileRun& run, const BatchFiles& files);
+// file!" for an empty list and "**** DONE! ****", unless a file stopped the
+// run, and one line with the count of refused files, if any. The number of
+// files refused, an empty list counting as one.
+size_t RunBatch(FileRun& run, const BatchFiles& files);
 
 }  // namespace wenkit

@@ -1,10 +1,12 @@
 #include "cli/CommandLine.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "convert/ConvertRules.h"
 #include "platform/AsciiCase.h"
+#include "wenkit/version.h"
 
 namespace wenkit {
 namespace {
@@ -30,6 +32,14 @@ bool ReadOption(const std::string& arg, CommandLine& cmd, std::optional<Face>& f
       if (arg.size() != 2) return false;
       cmd.Quiet = true;
       return true;
+    case 'N':
+      if (arg.size() != 3 || AsciiUpper(arg[2]) != 'B') return false;
+      cmd.NoMark = true;
+      return true;
+    case 'D':
+      if (arg.size() != 2) return false;
+      cmd.DetectOnly = true;
+      return true;
     case 'C':
       if (arg.size() != 3 || AsciiUpper(arg[2]) != 'U') return false;
       cmd.Convert.DecodeNcr = true;
@@ -54,14 +64,20 @@ bool ReadOption(const std::string& arg, CommandLine& cmd, std::optional<Face>& f
 
 }  // namespace
 
-bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd) {
+Parsed ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd,
+                        bool stdinByDefault) {
   for (const std::string& arg : args) {
     if (IsOption(arg) && arg.size() == 2 && AsciiUpper(arg[1]) == 'L') {
       cmd.ListCodes = true;
-      return true;
+      return Parsed::Run;
+    }
+    if (arg == "--help" || arg == "-h" || arg == "-H" || arg == "/?" || arg == "-?") {
+      return Parsed::Help;
+    }
+    if (arg == "--version" || arg == "/v" || arg == "/V" || arg == "-v" || arg == "-V") {
+      return Parsed::Version;
     }
   }
-  if (args.size() < 2 || args.size() > 8) return false;
   cmd.FileIn.clear();
   cmd.FileOut.clear();
   cmd.Convert.CodeIn = CodeNone;
@@ -70,20 +86,24 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& cmd) {
 
   for (const std::string& arg : args) {
     if (IsOption(arg)) {
-      if (!ReadOption(arg, cmd, face)) return false;
+      if (!ReadOption(arg, cmd, face)) return Parsed::Bad;
     } else if (cmd.FileIn.empty()) {
       cmd.FileIn = arg;
     } else if (cmd.FileOut.empty()) {
       cmd.FileOut = arg;
     } else {
-      return false;
+      return Parsed::Bad;
     }
   }
 
-  if (cmd.Convert.CodeOut == CodeNone || cmd.FileIn.empty()) return false;
+  if (cmd.FileIn.empty() && stdinByDefault) cmd.FileIn.push_back('-');  // "-": standard input
+  // Detection alone needs no output code.
+  if ((cmd.Convert.CodeOut == CodeNone && !cmd.DetectOnly) || cmd.FileIn.empty()) {
+    return Parsed::Bad;
+  }
   cmd.Convert.Face = FaceFor(cmd.Convert.CodeOut, face);
   if (cmd.FileOut.empty()) cmd.FileOut = cmd.FileIn;
-  return true;
+  return Parsed::Run;
 }
 
 std::string CodeList() {
@@ -110,27 +130,57 @@ std::string UnknownCodeInWarning(const std::string& name) {
 }
 
 std::string UsageText() {
-  return "Syntax: Wenkit [CodeIn] <CodeOut> [Face] <FileIn> [FileOut]\n"
+  std::string codes;
+  for (const CodeKind code : kCodes) {
+    if (!codes.empty()) codes += ", ";
+    codes += CodeName(code);
+  }
+  const std::string valid = "  * Valid values of 'xxx' are: " + codes + " (/l: other spellings)\n";
+  return "Syntax: wenkit [CodeIn] <CodeOut> [Face] [Options] <FileIn> [FileOut]\n"
          "\n"
          "[CodeIn] (optional, default is auto-detect)\n"
-         "  /i:xxx    where 'xxx' is the coding method of the input file\n"
-         "  * Valid values of 'xxx' are: ULE, UBE, UTF8, GBK, BIG5\n"
+         "  /i:xxx    where 'xxx' is the coding method of the input file\n" +
+         valid +
          "\n"
          "<CodeOut>\n"
-         "  /o:xxx   where 'xxx' is the coding method of the output file\n"
-         "  * Valid values of 'xxx' are: ULE, UBE, UTF8, GBK, BIG5\n"
+         "  /o:xxx   where 'xxx' is the coding method of the output file\n" +
+         valid +
          "\n"
-         "[Face] (optional, default is /f:D)\n"
+         "[Face] (optional, default is /f:T for BIG5 output, /f:S for GBK, /f:D otherwise)\n"
          "  /f:x    where 'x' is the typeface of output file\n"
          "  * Valid values of 'x' are: T (traditional), S (simplified), D (default)\n"
          "\n"
+         "[Options]\n"
+         "  /b    keep the old bytes of a file converted in place as a .bak file\n"
+         "  /q    quiet: no progress lines (refusals and errors are still shown)\n"
+         "  /cu   decode numeric character references such as &#20013;\n"
+         "  /nb   no byte-order mark on UTF8 output\n"
+         "  /d    detect only: print each file's code and how it was told, convert nothing\n"
+         "  /l    list the codes and their other spellings\n"
+         "  /v, --version    print the version\n"
+         "  /?, -h, --help   print this text\n"
+         "\n"
          "<FileIn> \n"
-         "  Input Filename\n"
+         "  Input Filename; '*' and '?' convert every matching file of its folder\n"
+         "  (quote the pattern for the shell); '-' is standard input, which is also\n"
+         "  read when no name is given and standard input is not a terminal\n"
          "\n"
          "[FileOut] (optional, FileIn will be overwritten if this param is omitted)\n"
-         "  Output Filename.\n"
+         "  Output Filename, or a pattern such as 'out/*.txt'; '-' is standard output.\n"
          "\n"
-         "Wenkit version 1.3";
+         "Exit status: 0 done, 1 a file was not converted or an error ended the run,\n"
+         "2 the command line cannot be run.\n"
+         "\n" +
+         VersionLine();
+}
+
+std::string VersionLine() {
+  std::string line = "wenkit ";
+  for (const int part : {WENKIT_VERSION_MAJOR, WENKIT_VERSION_MINOR, WENKIT_VERSION_PATCH}) {
+    if (line.back() != ' ') line += '.';
+    line += std::to_string(part);
+  }
+  return line;
 }
 
 }  // namespace wenkit

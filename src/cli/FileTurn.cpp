@@ -78,6 +78,15 @@ std::string OutputPathFor(const RunSettings& settings, const std::string& fullIn
   return SameFileOnWindows(output, fullInputPath) ? fullInputPath : output;
 }
 
+void BatchOutputs::Note(const std::string& target, const std::string& inputName) {
+  if (const auto state = FileStateOf(target)) written_.emplace(state->Id, inputName);
+}
+
+const std::string* BatchOutputs::WrittenFrom(const FileId& file) const {
+  const auto found = written_.find(file);
+  return found == written_.end() ? nullptr : &found->second;
+}
+
 void BackupNames::Reserve(const std::string& path) {
   taken_.insert(path);
   if (const auto state = FileStateOf(path)) files_.insert(state->Id);
@@ -125,22 +134,24 @@ FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPat
   };
   // Standard input has no attributes, type or name to refuse it by.
   const bool fromStdin = fullInputPath == kStandardStreamName;
+  // A batch's own filters pass files over; a file named alone is refused.
+  const FileOutcome passedOver = batchRun ? FileOutcome::Skipped : FileOutcome::Next;
   look.InputPath = fullInputPath;
   look.InputName = fromStdin ? fullInputPath : DisplayName(settings, fullInputPath);
   const int attr = fromStdin ? faArchive : FileGetAttr(fullInputPath, &look.Input);
   if (attr != -1 && (attr & faDirectory) != 0) {
-    return refuse(look.InputName + " --- ignored (is Directory)", FileOutcome::Next);
+    return refuse(look.InputName + " --- ignored (is Directory)", passedOver);
   }
   const std::string ignored = batchRun ? " --- Ignored" : " --- ignored";
   if (attr == -1 || (attr & faHidden) != 0) {
-    return refuse(look.InputName + ignored + " (is Hidden file)", FileOutcome::Next);
+    return refuse(look.InputName + ignored + " (is Hidden file)", passedOver);
   }
   if ((attr & faSysFile) != 0) {
-    return refuse(look.InputName + ignored + " (is System file)", FileOutcome::Next);
+    return refuse(look.InputName + ignored + " (is System file)", passedOver);
   }
   if (!fromStdin && (IsIgnoredName(settings.Ignore, ExtractFileName(fullInputPath)) ||
                      IsCompoundDocument(fullInputPath))) {
-    return refuse(look.InputName + " --- Ignored file-type", FileOutcome::Next);
+    return refuse(look.InputName + " --- Ignored file-type", passedOver);
   }
 
   look.OutputPath = OutputPathFor(settings, fullInputPath);
@@ -148,9 +159,8 @@ FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPat
   // streams, the input itself, another input of the batch, or a file to
   // replace. Taken before the input is read, so that any change to the input
   // after it shows.
-  int outAttr = look.OutputPath == kStandardStreamName
-                    ? faArchive
-                    : FileGetAttr(look.OutputPath, &look.Output);
+  int outAttr = look.OutputPath == kStandardStreamName ? faArchive
+                                                       : FileGetAttr(look.OutputPath, &look.Output);
   look.OutStream = StandardStreamOf(look.OutputPath, look.Output, settings.Streams);
   const bool toFile = look.OutStream < 0;
   if (!toFile) {
@@ -166,8 +176,8 @@ FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPat
     }
     look.OutputDirExists = IsExistingDirectory(ParentDir(look.OutputPath));
   }
-  look.OutputName =
-      look.OutputPath == kStandardStreamName ? look.OutputPath : DisplayName(settings, look.OutputPath);
+  look.OutputName = look.OutputPath == kStandardStreamName ? look.OutputPath
+                                                           : DisplayName(settings, look.OutputPath);
   look.ReadOnlyOutput = outAttr != -1 && (outAttr & faReadOnly) != 0;
   if (batchRun) {
     try {
@@ -207,36 +217,50 @@ CodeKind InputCode(CodeKind given, const MemoryStream& stream) {
 // it, the report, then the file converted and saved, or the one made ready
 // ahead put in place.
 FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool batchRun) {
+  const Messages& say = run.Settings.Say;
   if (!look.Refusal.empty()) {
-    run.Settings.Say.Write(look.Refusal);
+    if (look.RefusalOutcome == FileOutcome::Skipped) {
+      say.Progress(look.Refusal);
+    } else {
+      say.Refusal(look.Refusal);
+    }
     return look.RefusalOutcome;
   }
   const bool toFile = look.OutStream < 0;
   // Nor another input of the batch, not yet read.
   if (toFile && run.Pending != nullptr && look.Output && run.Pending->Holds(look.Output->Id)) {
-    run.Settings.Say.Write("Invalid output filename");
+    say.Refusal("Invalid output filename");
     return FileOutcome::Next;
+  }
+  // Nor a file this batch wrote from another input.
+  if (toFile && run.Outputs != nullptr && look.Output) {
+    if (const std::string* first = run.Outputs->WrittenFrom(look.Output->Id)) {
+      say.Refusal(look.InputName + " --- refused: " + look.OutputName +
+                  " was already written from " + *first);
+      return FileOutcome::Next;
+    }
   }
   const std::string outputDir = ParentDir(look.OutputPath);
   if (toFile && !look.OutputDirExists && !IsExistingDirectory(outputDir)) {
     if (!CreateDirectoryChain(outputDir)) {
-      run.Settings.Say.Write("Fail to create output directory");
+      say.Refusal("Fail to create output directory");
       return FileOutcome::Stop;
     }
     if (run.Writes != nullptr) run.Writes->Folder(outputDir);
   }
   if (look.ReadOnlyOutput) {
-    run.Settings.Say.Write(look.OutputName + " cannot be replaced (ReadOnly)");
+    say.Refusal(look.OutputName + " cannot be replaced (ReadOnly)");
     return FileOutcome::Next;
   }
 
   // A batch decides the HTML flag before its report line, a single file after it.
   bool html = batchRun && (look.Html ? *look.Html : HtmlFlag(run.Settings, look.InputPath));
-  run.Settings.Say.Write(look.InputName + " >> " + look.OutputName);
+  say.Progress(look.InputName + " >> " + look.OutputName);
   if (!batchRun) html = HtmlFlag(run.Settings, look.InputPath);
 
-  auto wrote = [&run](const std::string& target) {
+  auto wrote = [&run, &look](const std::string& target) {
     if (run.Writes != nullptr) run.Writes->File(target);
+    if (run.Outputs != nullptr) run.Outputs->Note(target, look.InputName);
   };
   if (ahead != nullptr && ahead->Output) {
     ahead->Output->Commit();
@@ -259,10 +283,11 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
     const bool readOnly = backupAttr != -1 && (backupAttr & faReadOnly) != 0;
     // Nor is a FIFO, a device or a file behind a planted link replaced.
     if (!directory && (readOnly || !IsReplaceable(backup))) {
-      run.Settings.Say.Write("Fail to replace " + ExtractFileName(backup) + " (ReadOnly)");
+      say.Refusal("Fail to replace " + ExtractFileName(backup) + " (ReadOnly)");
+      run.Tally.Failed = true;
     } else {
       // Still the unconverted bytes, and on disk before the input is replaced.
-      if (run.Writes != nullptr) wrote(WriteTarget(backup).value_or(backup));
+      if (run.Writes != nullptr) run.Writes->File(WriteTarget(backup).value_or(backup));
       stream.SaveToFile(backup, Flush::Always);
       run.Backups.Reserve(backup);
     }

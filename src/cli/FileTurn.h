@@ -23,8 +23,28 @@ inline constexpr const char* kStandardStreamName = "-";
 
 enum class FileOutcome {
   Success,  // converted and saved
+  Skipped,  // passed over by a batch's own filters (hidden, system, ignored type)
   Next,     // refused; a batch goes on with its next file
   Stop,     // refused; the run ends at once
+};
+
+// What a run has to answer for at its end, beyond each turn's outcome: a
+// failure that let the run go on (a backup that could not be made, a phrase
+// set that could not be loaded).
+struct RunTally {
+  bool Failed = false;
+};
+
+// The files a batch has written, each with the input it came from: a second
+// output to one of them would destroy the first.
+class BatchOutputs {
+ public:
+  void Note(const std::string& target, const std::string& inputName);
+  // The input whose output the file is, when the batch wrote it.
+  const std::string* WrittenFrom(const FileId& file) const;
+
+ private:
+  std::map<FileId, std::string> written_;
 };
 
 // Backup paths of one run. A file's backup is its path without the extension
@@ -112,7 +132,9 @@ struct FileRun {
   BackupNames& Backups;
   FolderSyncs& Folders;  // synced once, before the run reports it is done
   const ConvertTables& Tables;
+  RunTally& Tally;
   PendingInputs* Pending = nullptr;  // a batch's inputs; none in a single-file run
+  BatchOutputs* Outputs = nullptr;   // a batch's outputs; none in a single-file run
   RunWrites* Writes = nullptr;       // kept where files were looked at ahead of their turn
 };
 

@@ -2,9 +2,17 @@
 
 namespace wenkit {
 
-void Messages::Write(std::string_view text) const {
+void Messages::Progress(std::string_view text) const {
   if (quiet_) return;
-  WriteConsoleLine(text, stream_);
+  WriteConsoleLine(text, progress_);
+}
+
+void Messages::Warning(std::string_view text) const {
+  if (!quiet_) WriteConsoleLine(text, ConsoleStream::Error);
+}
+
+void Messages::Refusal(std::string_view text) const {
+  WriteConsoleLine(text, ConsoleStream::Error);
 }
 
 }  // namespace wenkit

@@ -1,6 +1,9 @@
 #pragma once
-// Where a run's message lines go: the console, nothing under /q, standard
-// error while standard output carries the converted bytes.
+// Where a run's message lines go. Refusals and errors go to standard error,
+// even under /q: a script sees them beside the status. Progress lines
+// ("a >> b", "**** DONE! ****", a file a batch passes over) go to standard
+// output, to standard error while standard output carries data, and nowhere
+// under /q.
 #include <string_view>
 
 #include "platform/Console.h"
@@ -12,13 +15,18 @@ class Messages {
   Messages() = default;
   explicit Messages(bool quiet) : quiet_(quiet) {}
 
-  void SendToStandardError(bool on) { stream_ = on ? ConsoleStream::Error : ConsoleStream::Output; }
-  // One message line through the console writer.
-  void Write(std::string_view text) const;
+  void DataOnStandardOutput(bool on) {
+    progress_ = on ? ConsoleStream::Error : ConsoleStream::Output;
+  }
+  void Progress(std::string_view text) const;
+  void Refusal(std::string_view text) const;
+  // A warning: on standard error, nowhere under /q.
+  void Warning(std::string_view text) const;
+  bool Quiet() const { return quiet_; }
 
  private:
   bool quiet_ = false;
-  ConsoleStream stream_ = ConsoleStream::Output;
+  ConsoleStream progress_ = ConsoleStream::Output;
 };
 
 }  // namespace wenkit

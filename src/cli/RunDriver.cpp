@@ -2,16 +2,23 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "cli/BatchRun.h"
 #include "cli/FileTurn.h"
 #include "cli/RunSettings.h"
 #include "cli/Settings.h"
 #include "convert/ConvertRules.h"
+#include "detect/Detect.h"
 #include "files/MaskList.h"
 #include "files/PathNames.h"
+#include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/ReplacingFile.h"
+#include "platform/StandardStreams.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
@@ -25,39 +32,94 @@ std::string StripQuotes(const std::string& name) {
 }
 
 // The code tables always, and the phrase set of the face, whose index is
-// current or not by the settings as the run read them.
-ConvertTables LoadTablesFor(Face face, const std::string& programDir, const IniSnapshot& ini) {
+// current or not by the settings as the run read them. incomplete tells
+// whether a set could not be loaded whole.
+ConvertTables LoadTablesFor(Face face, const std::string& programDir, const IniSnapshot& ini,
+                            bool& incomplete) {
   auto setOf = [&](PhraseSet set) {
-    return FaceNeeds(face, set) ? LoadPhraseTables(set, programDir, ini) : PhraseLists{};
+    if (!FaceNeeds(face, set)) return PhraseLists{};
+    PhraseLists lists = LoadPhraseTables(set, programDir, ini);
+    incomplete = incomplete || lists.Incomplete;
+    return lists;
   };
   return ConvertTables(LoadCodeTables(), setOf(PhraseSet::Big5), setOf(PhraseSet::Gbk));
 }
 
+const char* HowText(DetectedBy how) {
+  switch (how) {
+    case DetectedBy::Mark:
+      return "mark";
+    case DetectedBy::Utf8:
+      return "UTF-8";
+    case DetectedBy::Utf16WithoutMark:
+      return "UTF-16 without mark";
+    case DetectedBy::Statistics:
+      return "statistics";
+    case DetectedBy::Nothing:
+      break;
+  }
+  return "nothing to tell, read as GBK";
+}
+
+// /d: one line for each file, "NAME: CODE (how)", on standard output;
+// nothing is converted or written, not even Wenkit.ini.
+int DetectOnly(const CommandLine& cmd, const Messages& say) {
+  std::vector<std::pair<std::string, std::string>> files;  // name shown, path
+  if (HasWildcard(cmd.FileIn)) {
+    const RunSettings asListed;  // names shown against the current directory
+    for (const std::string& path : ListBatchFiles(cmd.FileIn).Paths) {
+      files.emplace_back(DisplayName(asListed, path), path);
+    }
+    if (files.empty()) {
+      say.Refusal("No matched file!");
+      return kStatusFailed;
+    }
+  } else if (cmd.FileIn != kStandardStreamName && !FileExists(cmd.FileIn)) {
+    say.Refusal(cmd.FileIn + " --- not found.");
+    return kStatusFailed;
+  } else {
+    files.emplace_back(cmd.FileIn, cmd.FileIn);
+  }
+  MemoryStream stream;
+  for (const auto& [name, path] : files) {
+    if (path == kStandardStreamName) {
+      stream.Assign(ReadToEnd(STDIN_FILENO));
+    } else {
+      stream.LoadFromFile(path);
+    }
+    const Detection found = DetectEncodingHow(stream.View());
+    WriteConsoleLine(name + ": " + std::string(CodeName(CodeReadAs(found.Code))) + " (" +
+                     HowText(found.How) + ")");
+  }
+  return kStatusDone;
+}
+
 }  // namespace
 
-void RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads) {
+int RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads) {
   cmd.FileIn = StripQuotes(cmd.FileIn);
   cmd.FileOut = StripQuotes(cmd.FileOut);
   Messages say(cmd.Quiet);
+  if (!IsValidFileName(cmd.FileIn)) {
+    say.Refusal("Invalid input filename.");
+    return kStatusFailed;
+  }
+  if (cmd.DetectOnly) return DetectOnly(cmd, say);
   const bool fromStdin = cmd.FileIn == kStandardStreamName;
   // One input cannot make outputs by a pattern.
   if (fromStdin && HasWildcard(cmd.FileOut)) {
-    say.Write(UsageText());
-    return;
+    say.Refusal(UsageText());
+    return kStatusBadCommand;
   }
-  say.SendToStandardError(!HasWildcard(cmd.FileOut) &&
-                          StandardStreamFor(cmd.FileOut) == STDOUT_FILENO);
-  if (!IsValidFileName(cmd.FileIn)) {
-    say.Write("Invalid input filename.");
-    return;
-  }
+  say.DataOnStandardOutput(!HasWildcard(cmd.FileOut) &&
+                           StandardStreamFor(cmd.FileOut) == STDOUT_FILENO);
   const bool batchRun = HasWildcard(cmd.FileIn);
   BatchFiles files;
   if (batchRun) {
     files = ListBatchFiles(cmd.FileIn);
   } else if (!fromStdin && !FileExists(cmd.FileIn)) {
-    say.Write(cmd.FileIn + " --- not found.");
-    return;
+    say.Refusal(cmd.FileIn + " --- not found.");
+    return kStatusFailed;
   }
 
   // Read once: every setting below, the phrase index's age keys included,
@@ -69,31 +131,33 @@ void RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads) {
   if (!batchRun && !fromStdin &&
       (IsIgnoredName(settings.Ignore, ExtractFileName(asked.FileIn)) ||
        IsCompoundDocument(asked.FileIn))) {
-    say.Write(asked.FileIn + " --- not convertable!");
-    return;
+    say.Refusal(asked.FileIn + " --- not convertable!");
+    return kStatusFailed;
   }
   IniFile settingsFile(settings.ProgramDir + kSettingsFileName);
   CompleteSettings(ini, settingsFile);
 
   MemoryStream stream;
-  const ConvertTables tables = LoadTablesFor(asked.Convert.Face, settings.ProgramDir, ini);
+  RunTally tally;
+  const ConvertTables tables =
+      LoadTablesFor(asked.Convert.Face, settings.ProgramDir, ini, tally.Failed);
 
   BackupNames backups;
   FolderSyncs folders;
-  FileRun run{settings, stream, backups, folders, tables};
+  FileRun run{settings, stream, backups, folders, tables, tally};
   if (batchRun) {
     if (asked.Backup) {
       for (const std::string& file : files.Paths) backups.Reserve(file);
     }
-    RunBatch(run, files);
-    return;
+    const size_t refused = RunBatch(run, files);
+    return refused == 0 && !tally.Failed ? kStatusDone : kStatusFailed;
   }
   const std::string fullInputPath = fromStdin ? asked.FileIn : ExpandFileName(asked.FileIn);
   backups.Reserve(fullInputPath);
-  if (ConvertOneFile(run, fullInputPath, false) == FileOutcome::Success) {
-    folders.SyncAll();
-    say.Write("**** DONE! ****");
-  }
+  if (ConvertOneFile(run, fullInputPath, false) != FileOutcome::Success) return kStatusFailed;
+  folders.SyncAll();
+  say.Progress("**** DONE! ****");
+  return tally.Failed ? kStatusFailed : kStatusDone;
 }
 
 }  // namespace wenkit

@@ -8,7 +8,7 @@
 namespace wenkit {
 
 // programDir is the executable's folder with its trailing "/"; threads the
-// count a large file or a batch may use.
-void RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads);
+// count a large file or a batch may use. Returns the exit status.
+int RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads);
 
 }  // namespace wenkit

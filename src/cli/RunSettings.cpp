@@ -1,10 +1,29 @@
 #include "cli/RunSettings.h"
 
+#include <string_view>
+#include <utility>
+
 #include "cli/Settings.h"
+#include "platform/AsciiCase.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
 namespace wenkit {
+namespace {
+
+// A flag of Wenkit.ini: true/false, yes/no and on/off in any case, else an
+// integer (nonzero on), else the default.
+bool ReadFlag(const IniSnapshot& ini, const char* key, bool def) {
+  const std::string value = ini.ReadString(kSettingsSection, key, "");
+  static constexpr std::pair<std::string_view, bool> kWords[] = {
+      {"true", true}, {"yes", true}, {"on", true}, {"false", false}, {"no", false}, {"off", false}};
+  for (const auto& [word, on] : kWords) {
+    if (SameIgnoringAsciiCase(value, word)) return on;
+  }
+  return ini.ReadBool(kSettingsSection, key, def);
+}
+
+}  // namespace
 
 RunSettings RunSettings::Make(CommandLine cmd, std::string programDir, unsigned threads,
                               Messages messages, const IniSnapshot& ini) {
@@ -13,9 +32,9 @@ RunSettings RunSettings::Make(CommandLine cmd, std::string programDir, unsigned 
   run.ProgramDir = std::move(programDir);
   run.Threads = threads;
   run.Say = messages;
-  run.FixHtmlCharset = ini.ReadBool(kSettingsSection, "FixHtmlCharset", true);
+  run.FixHtmlCharset = ReadFlag(ini, "FixHtmlCharset", true);
   run.AddBOMtoUTF8 =
-      run.Cmd.Convert.CodeOut == UTF8 && ini.ReadBool(kSettingsSection, "AddBOMtoUTF8", true);
+      run.Cmd.Convert.CodeOut == UTF8 && !run.Cmd.NoMark && ReadFlag(ini, "AddBOMtoUTF8", true);
   run.Ignore = MaskList(ini.ReadString(kSettingsSection, "Ignore", kIgnoreDefault));
   run.HtmlType = MaskList(ini.ReadString(kSettingsSection, "HtmlType", kHtmlTypeDefault));
   run.Streams = StandardStreamFiles::Now();

@@ -1,5 +1,6 @@
 // The program's entry: start-up checks, the command line, then the run.
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include "cli/Messages.h"
 #include "cli/RunDriver.h"
 #include "encoding/CodePage.h"
+#include "platform/Console.h"
 #include "platform/Error.h"
 #include "platform/FileReading.h"
 #include "platform/FileSystem.h"
@@ -46,32 +48,38 @@ unsigned ThreadCount() {
 
 int Run(int argc, char** argv) {
   if (!IsValidCodePage(936)) {
-    Messages().Write("Error: Simplified Chinese Support is not installed");
-    return 0;
+    Messages().Refusal("Error: Simplified Chinese Support is not installed");
+    return kStatusFailed;
   }
   if (!IsValidCodePage(950)) {
-    Messages().Write("Error: Traditional Chinese Support is not installed");
-    return 0;
+    Messages().Refusal("Error: Traditional Chinese Support is not installed");
+    return kStatusFailed;
   }
   std::string programDir = ProgramDirectory();
   const unsigned threads = ThreadCount();
 
   CommandLine cmd;
-  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), cmd)) {
-    Messages(cmd.Quiet).Write(UsageText());
-    return 0;
+  switch (ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), cmd,
+                           ::isatty(STDIN_FILENO) == 0)) {
+    case Parsed::Bad:
+      Messages().Refusal(UsageText());
+      return kStatusBadCommand;
+    case Parsed::Help:
+      WriteConsoleLine(UsageText());
+      return kStatusDone;
+    case Parsed::Version:
+      WriteConsoleLine(VersionLine());
+      return kStatusDone;
+    case Parsed::Run:
+      break;
   }
   if (cmd.ListCodes) {
-    Messages().Write(CodeList());
-    return 0;
+    WriteConsoleLine(CodeList());
+    return kStatusDone;
   }
-  if (!cmd.UnknownCodeIn.empty()) {
-    Messages warning(cmd.Quiet);
-    warning.SendToStandardError(true);
-    warning.Write(UnknownCodeInWarning(cmd.UnknownCodeIn));
-  }
-  RunCommandLine(std::move(cmd), std::move(programDir), threads);
-  return 0;
+  if (!cmd.UnknownCodeIn.empty())
+    Messages(cmd.Quiet).Warning(UnknownCodeInWarning(cmd.UnknownCodeIn));
+  return RunCommandLine(std::move(cmd), std::move(programDir), threads);
 }
 
 }  // namespace
@@ -93,11 +101,11 @@ int main(int argc, char** argv) {
   try {
     return wenkit::Run(argc, argv);
   } catch (const wenkit::Error& e) {
-    wenkit::ReportUncaughtError(e.Kind(), e.what());
+    wenkit::ReportUncaughtError(e.Kind(), e.what(), e.Cause());
   } catch (const std::bad_alloc&) {
     wenkit::ReportUncaughtError("EOutOfMemory", "Out of memory");
   } catch (const std::exception& e) {
     wenkit::ReportUncaughtError("Exception", e.what());
   }
-  return 1;
+  return wenkit::kStatusFailed;
 }

@@ -135,13 +135,17 @@ CodeKind GbkOrBig5(std::string_view bytes, bool& allSamples) {
 }  // namespace
 
 // Detection only reads, so it works on the caller's bytes instead of a copy.
-CodeKind DetectEncoding(std::string_view bytes) {
+CodeKind DetectEncoding(std::string_view bytes) { return DetectEncodingHow(bytes).Code; }
+
+Detection DetectEncodingHow(std::string_view bytes) {
   const CodeKind mark = DetectByteOrderMark(bytes);
-  if (mark != CodeNone) return mark;
-  if (LooksLikeUtf8(bytes)) return UTF8;
+  if (mark != CodeNone) return {mark, DetectedBy::Mark};
+  if (LooksLikeUtf8(bytes)) return {UTF8, DetectedBy::Utf8};
   const CodeKind utf16 = DetectUtf16WithoutMark(bytes);
-  if (utf16 != CodeNone) return utf16;
-  return DetectGbkOrBig5(bytes);
+  if (utf16 != CodeNone) return {utf16, DetectedBy::Utf16WithoutMark};
+  const CodeKind statistics = DetectGbkOrBig5(bytes);
+  if (statistics != CodeNone) return {statistics, DetectedBy::Statistics};
+  return {CodeNone, DetectedBy::Nothing};
 }
 
 CodeKind DetectByteOrderMark(std::string_view bytes) {

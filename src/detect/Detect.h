@@ -11,6 +11,17 @@ namespace wenkit {
 // The encoding of the bytes, CodeNone when unsure.
 CodeKind DetectEncoding(std::string_view bytes);
 
+// Which test of DetectEncoding told the code, in the order they are made.
+enum class DetectedBy { Mark, Utf8, Utf16WithoutMark, Statistics, Nothing };
+
+struct Detection {
+  CodeKind Code;  // CodeNone with DetectedBy::Nothing
+  DetectedBy How;
+};
+
+// DetectEncoding, with the test that told.
+Detection DetectEncodingHow(std::string_view bytes);
+
 // What DetectEncoding gives for every text that begins with start, or
 // nothing while the bytes after start could change the answer: a few
 // kilobytes for the mark and the UTF-8 test, then as far as the statistics'

@@ -72,7 +72,7 @@ bool IsCompoundDocument(const std::string& path) {
   static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   // No lock: others may go on reading and writing meanwhile.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw FOpenError(path);
+  if (fd < 0) throw FOpenError(path, errno);
   unsigned char head[8];
   size_t got = 0;
   struct stat st;

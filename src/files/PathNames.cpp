@@ -7,19 +7,12 @@
 #include "platform/FileSystem.h"
 
 namespace wenkit {
-namespace {
-
-constexpr std::string_view kForbiddenNameChars = "<>\"[]|";
-
-}  // namespace
-
 bool ContainsAnyChar(std::string_view text, std::string_view set) {
   return text.find_first_of(set) != std::string_view::npos;
 }
 
 bool IsValidFileName(const std::string& name) {
-  return !name.empty() && !ContainsAnyChar(name, kForbiddenNameChars) &&
-         ExtractFileName(name) != ".";
+  return !name.empty() && name.find('\0') == std::string::npos;
 }
 
 bool IsExistingDirectory(const std::string& path) {

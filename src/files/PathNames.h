@@ -9,6 +9,7 @@
 namespace wenkit {
 
 bool ContainsAnyChar(std::string_view text, std::string_view set);
+// Only what POSIX forbids is invalid: the empty name and a NUL byte.
 bool IsValidFileName(const std::string& name);
 // Raises "Cannot create dir: %s" for an empty path.
 bool CreateDirectoryChain(const std::string& path);

@@ -1,5 +1,6 @@
 #include "platform/Console.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/Error.h"
@@ -10,7 +11,7 @@ void WriteConsoleLine(std::string_view text, ConsoleStream stream) {
   std::FILE* out = stream == ConsoleStream::Error ? stderr : stdout;
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
       std::fputc('\n', out) == EOF || std::fflush(out) != 0) {
-    throw WriteError();
+    throw WriteError(errno);
   }
 }
 

@@ -21,7 +21,7 @@ namespace {
 int OpenForReading(const std::string& path) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw FOpenError(path);
+  if (fd < 0) throw FOpenError(path, errno);
   return fd;
 }
 
@@ -29,7 +29,7 @@ int OpenForReading(const std::string& path) {
 // has no end to read to.
 size_t RegularFileSize(const std::string& path, const FileDescriptor& fd) {
   struct stat st;
-  if (::fstat(fd.Get(), &st) != 0) throw ReadError();
+  if (::fstat(fd.Get(), &st) != 0) throw ReadError(errno);
   if (!S_ISREG(st.st_mode)) throw FOpenError(path);
   return static_cast<size_t>(st.st_size);
 }
@@ -52,28 +52,26 @@ std::string ReadOpenedFile(const FileDescriptor& fd, size_t size) {
         data.resize(old);
         continue;
       }
-      if (n < 0) throw ReadError();
+      if (n < 0) throw ReadError(errno);
       data.resize(old + static_cast<size_t>(n));
       if (n == 0 || (std::exchange(first, false) && data.size() == size)) break;
       continue;
     }
     ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ReadError();
+    if (n < 0) throw ReadError(errno);
     if (n == 0) break;
     data.append(chunk, static_cast<size_t>(n));
   }
   return data;
 }
 
-
 void ReportMappedFileFault(int) {
   RemoveTemporaries();
   static const char kReport[] = "Error: EReadError: Stream read error\n";
-  [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kReport, sizeof kReport - 1);
+  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, kReport, sizeof kReport - 1);
   ::_exit(1);
 }
-
 
 }  // namespace
 
@@ -104,7 +102,7 @@ FileMapping MapWholeFile(const std::string& path) {
   const size_t size = RegularFileSize(path, fd);
   if (size == 0) return FileMapping();
   void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
-  if (p == MAP_FAILED) throw ReadError();
+  if (p == MAP_FAILED) throw ReadError(errno);
   return FileMapping(p, size);
 }
 
@@ -112,7 +110,7 @@ void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapp
   const FileDescriptor fd(OpenForReading(path));
   // A shared, non-blocking lock: an input another program holds exclusively
   // is not read.
-  if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) throw FOpenError(path);
+  if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) throw FOpenError(path, errno);
   const size_t size = RegularFileSize(path, fd);
   mapping = FileMapping();
   data.clear();

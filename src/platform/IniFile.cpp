@@ -104,7 +104,8 @@ struct IniText {
     for (size_t at = range.first; at < range.second;) {
       const IniLine line = LineAt(text, at);
       size_t eq = EqualsOf(line.body);
-      if (eq != std::string_view::npos && SameIgnoringAsciiCase(Trim(line.body.substr(0, eq)), key)) return at;
+      if (eq != std::string_view::npos && SameIgnoringAsciiCase(Trim(line.body.substr(0, eq)), key))
+        return at;
       at = line.next;
     }
     return std::string_view::npos;
@@ -304,8 +305,8 @@ void IniFile::Write(const std::string& section,
 
   try {
     WriteFileReplacing(path_, ini.text);
-  } catch (const Error&) {
-    throw IniFileError(path_);
+  } catch (const Error& e) {
+    throw IniFileError(path_, e.Cause());
   }
 }
 

@@ -43,7 +43,7 @@ bool WriteAll(int fd, std::string_view data) {
 void SyncFolder(const std::string& dir) {
   const FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   // Some file systems cannot sync a folder at all; only a failing disk counts.
-  if (fd.Get() >= 0 && ::fsync(fd.Get()) != 0 && errno == EIO) throw WriteError();
+  if (fd.Get() >= 0 && ::fsync(fd.Get()) != 0 && errno == EIO) throw WriteError(EIO);
 }
 
 // Gives the open file fd the name path; false with errno set when it cannot.
@@ -284,7 +284,7 @@ void ReplacingFile::Write(std::string_view bytes) {
   if (reserving_ && end > reserved_ && end >= static_cast<off_t>(kLargeFileSize)) {
     ReserveBefore(end);
   }
-  if (!WriteAll(fd_, bytes)) throw WriteError();
+  if (!WriteAll(fd_, bytes)) throw WriteError(errno);
   written_ = end;
 }
 
@@ -308,7 +308,7 @@ void ReplacingFile::Finish() {
   if (finished_) return;
   WriteBuffer();
   // Cutting the file at its own length frees the blocks reserved past it.
-  if (reserved_ > written_ && ::ftruncate(fd_, written_) != 0) throw WriteError();
+  if (reserved_ > written_ && ::ftruncate(fd_, written_) != 0) throw WriteError(errno);
   // Given back by the thread that took it, where it serves the next file.
   std::vector<char>().swap(buffer_);
   if (!replacing_) {
@@ -321,7 +321,7 @@ void ReplacingFile::Finish() {
   }
   // After a crash the rename may be on disk while the data are not: the old
   // file would be gone and the new one empty.
-  if (durable_ && ::fsync(fd_) != 0) throw WriteError();
+  if (durable_ && ::fsync(fd_) != 0) throw WriteError(errno);
   finished_ = true;
 }
 
@@ -340,19 +340,20 @@ void ReplacingFile::Commit() {
     if (LinkOpenFile(fd_, target_)) {
       const int fd = std::exchange(fd_, -1);
       if (::close(fd) != 0) {
+        const int cause = errno;
         ::unlink(target_.c_str());
-        throw WriteError();
+        throw WriteError(cause);
       }
       FinishCommit();
       return;
     }
     // Something took the name meanwhile: it is replaced, as it would have been.
-    if (errno != EEXIST) throw FCreateError(path_);
+    if (errno != EEXIST) throw FCreateError(path_, errno);
     NameTemporaryFile(ParentDir(target_));
   }
-  if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) throw WriteError();
+  if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) throw WriteError(errno);
   CheckUnchanged();
-  if (::rename(tempName_.c_str(), target_.c_str()) != 0) throw FCreateError(path_);
+  if (::rename(tempName_.c_str(), target_.c_str()) != 0) throw FCreateError(path_, errno);
   tempName_.clear();
   ForgetTemporary(std::exchange(tempSlot_, -1));
   FinishCommit();
@@ -383,6 +384,7 @@ void ReplacingFile::NameTemporaryFile(const std::string& dir) {
   static std::atomic<unsigned> counter{0};
   const std::string prefix = dir + "/.wenkit-" + std::to_string(::getpid()) + "-";
   const bool unnamed = fd_ >= 0;
+  int cause = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = prefix + std::to_string(counter++);
     // Noted before it exists, so that a signal ending the run as the name
@@ -396,16 +398,16 @@ void ReplacingFile::NameTemporaryFile(const std::string& dir) {
       made = fd_ >= 0;
     }
     if (!made) {
-      const int error = errno;
+      cause = errno;
       ForgetTemporary(slot);
-      if (error == EEXIST) continue;
+      if (cause == EEXIST) continue;
       break;
     }
     tempName_ = std::move(candidate);
     tempSlot_ = slot;
     return;
   }
-  throw FCreateError(path_);
+  throw FCreateError(path_, cause);
 }
 
 void WriteFileReplacing(const std::string& path, std::string_view data, Flush flush) {

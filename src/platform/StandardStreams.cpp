@@ -34,7 +34,7 @@ void WriteAllTo(int fd, std::string_view data) {
     const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (MustRetry(fd, POLLOUT)) continue;
-      throw WriteError();
+      throw WriteError(errno);
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
@@ -54,7 +54,7 @@ std::string ReadToEnd(int fd) {
     const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
     if (n < 0) {
       if (MustRetry(fd, POLLIN)) continue;
-      throw ReadError();
+      throw ReadError(errno);
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);

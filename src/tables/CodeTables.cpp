@@ -51,7 +51,8 @@ class BlockWriter {
 // Loads one line; false (after printing why) when the line is bad.
 bool LoadLine(std::string_view line, int lineNumber, BlockWriter& tables) {
   if (line.size() < 2 || !IsGbCode(CodeAt(line, 0), 1)) {
-    WriteConsoleLine("Invalid GBK code in line " + std::to_string(lineNumber));
+    WriteConsoleLine("Invalid GBK code in line " + std::to_string(lineNumber),
+                     ConsoleStream::Error);
     return false;
   }
   const uint16_t gbk = CodeAt(line, 0);
@@ -60,7 +61,8 @@ bool LoadLine(std::string_view line, int lineNumber, BlockWriter& tables) {
   for (size_t j = 0; j < big5Count; ++j) {
     const uint16_t big5 = CodeAt(line, 2 + 2 * j);
     if (!IsBig5Code(big5)) {
-      WriteConsoleLine("Invalid Big5 code in line " + std::to_string(lineNumber));
+      WriteConsoleLine("Invalid Big5 code in line " + std::to_string(lineNumber),
+                       ConsoleStream::Error);
       return false;
     }
     tables.SetBig5ToGbk(big5, gbk);

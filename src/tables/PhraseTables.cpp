@@ -455,7 +455,9 @@ PhraseLists LoadPhraseTables(PhraseSet set, const std::string& dataDir,
     Rebuild(set, dataDir, turn, lists);
   } catch (const std::exception&) {
     const PhraseSetInfo& info = InfoOf(set);
-    WriteConsoleLine(std::string("Error: Cannot open \"") + info.DataFile + "\".");
+    WriteConsoleLine(std::string("Error: Cannot open \"") + info.DataFile + "\".",
+                     ConsoleStream::Error);
+    lists.Incomplete = true;
   }
   return lists;
 }

@@ -83,6 +83,7 @@ struct PhraseLists {
   EntryList PhraseList;
   EntryList ReplacementList;
   std::vector<KeyRange> KeyTable;  // kBig5Slots or kGbkSlots slots, or none when empty
+  bool Incomplete = false;         // a rebuild failed: the set holds what it had filled
 
   // A set with no entry and every slot empty.
   static PhraseLists Empty(PhraseSet set);
@@ -96,8 +97,8 @@ struct PhraseLists {
 // when current (the index files there, the Age key equal to the data file's
 // age stamp and the digest key to its bytes' digest), else rebuilds them from
 // the data file. A failed rebuild prints
-// one line on standard output (even under /q) and gives what it had filled so
-// far; the run goes on.
+// one line on standard error (even under /q) and gives what it had filled so
+// far, marked Incomplete; the run goes on.
 PhraseLists LoadPhraseTables(PhraseSet set, const std::string& dataDir);
 // The same, first asking settings (dataDir's Wenkit.ini as the run read it)
 // whether the index is current; only a run that finds it out of date reads

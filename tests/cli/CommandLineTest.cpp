@@ -8,12 +8,14 @@
 namespace wenkit {
 namespace {
 
-// Flags as letters: q Quiet, b Backup, n DecodeNcr.
+// Flags as letters: q Quiet, b Backup, n DecodeNcr, m NoMark, d DetectOnly.
 std::string FlagLetters(const CommandLine& cmd) {
   std::string s;
   if (cmd.Quiet) s += 'q';
   if (cmd.Backup) s += 'b';
   if (cmd.Convert.DecodeNcr) s += 'n';
+  if (cmd.NoMark) s += 'm';
+  if (cmd.DetectOnly) s += 'd';
   return s;
 }
 
@@ -100,13 +102,29 @@ TEST(ParseCommandLine, ArgumentVectors) {
       {{"/q", "/x", "a", "b"}, false, "q"},
       {{"/x", "/q", "a", "b"}, false, ""},
       {{"/o:GBK", "", "a"}, true, "", "a", "a", CodeNone, GBK, Simplified},
+      // No mark on UTF-8 output; detection alone, which needs no output code.
+      {{"/NB", "/o:UTF8", "a"}, true, "m", "a", "a", CodeNone, UTF8, Default},
+      {{"/d", "a"}, true, "d", "a", "a", CodeNone, CodeNone, Default},
+      {{"-D", "/i:BIG5", "*.txt"}, true, "d", "*.txt", "*.txt", BIG5, CodeNone, Default},
+      {{"/nbx", "/o:UTF8", "a"}, false, ""},
+      {{"/dd", "a"}, false, ""},
+      {{"/d"}, false, "d"},
+      // No upper limit on the count: repeated flags are harmless.
+      {{"/o:GBK", "/q", "/b", "/cu", "/f:T", "/i:GBK", "a", "b", "/q", "/nb"},
+       true,
+       "qbnm",
+       "a",
+       "b",
+       GBK,
+       GBK,
+       Traditional},
   };
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += "[" + a + "]";
     SCOPED_TRACE(joined);
     CommandLine cmd;
-    bool ok = ParseCommandLine(c.args, cmd);
+    const bool ok = ParseCommandLine(c.args, cmd) == Parsed::Run;
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(FlagLetters(cmd), c.flags);
     if (!ok || !c.ok) continue;
@@ -133,7 +151,7 @@ TEST(ParseCommandLine, UnknownInputCodeIsKeptForItsWarning) {
   };
   for (const auto& c : cases) {
     CommandLine cmd;
-    ASSERT_TRUE(ParseCommandLine(c.args, cmd)) << c.unknown;
+    ASSERT_EQ(ParseCommandLine(c.args, cmd), Parsed::Run) << c.unknown;
     EXPECT_EQ(cmd.UnknownCodeIn, c.unknown);
   }
   EXPECT_EQ(UnknownCodeInWarning("UTF-16"),
@@ -147,11 +165,11 @@ TEST(ParseCommandLine, ListOptionAsksForTheCodeList) {
       {"/l"}, {"-L"}, {"/o:GBK", "a", "/l"}, {"/x", "/l"}, {"a", "b", "c", "/l"}};
   for (const auto& args : lines) {
     CommandLine cmd;
-    EXPECT_TRUE(ParseCommandLine(args, cmd)) << args.size();
+    EXPECT_EQ(ParseCommandLine(args, cmd), Parsed::Run) << args.size();
     EXPECT_TRUE(cmd.ListCodes) << args.size();
   }
   CommandLine cmd;
-  EXPECT_FALSE(ParseCommandLine({"/l2", "/o:GBK", "a"}, cmd));
+  EXPECT_EQ(ParseCommandLine({"/l2", "/o:GBK", "a"}, cmd), Parsed::Bad);
   EXPECT_FALSE(cmd.ListCodes);
   EXPECT_EQ(CodeList(),
             "ULE       UTF-16LE\n"
@@ -168,45 +186,78 @@ TEST(ParseCommandLine, MalformedOptionsFail) {
       "/f-S", "/i:", "/o:", "/o=GBK", "/cv", "-bq",  "/i:a", "/o:a", "/o;GBK"};
   for (const char* option : malformed) {
     CommandLine cmd;
-    EXPECT_FALSE(ParseCommandLine({option, "/o:GBK", "a.txt"}, cmd)) << option;
-    EXPECT_FALSE(ParseCommandLine({"/o:GBK", "a.txt", option}, cmd)) << option;
+    EXPECT_EQ(ParseCommandLine({option, "/o:GBK", "a.txt"}, cmd), Parsed::Bad) << option;
+    EXPECT_EQ(ParseCommandLine({"/o:GBK", "a.txt", option}, cmd), Parsed::Bad) << option;
   }
 }
 
-TEST(ParseCommandLine, WrongArgumentCountSetsNothing) {
-  const std::vector<std::string> counts[] = {
-      {},
-      {"/q"},
-      {"/o:GBK", "/q", "/b", "/cu", "/f:T", "/i:GBK", "a", "b", "/q"},
+TEST(ParseCommandLine, HelpAndVersionWinWhereverTheyStand) {
+  struct Case {
+    std::vector<std::string> args;
+    Parsed parsed;
   };
-  for (const auto& args : counts) {
-    CommandLine cmd{"in", "out", {.CodeIn = UTF8, .CodeOut = ULE, .Face = Simplified}};
-    EXPECT_FALSE(ParseCommandLine(args, cmd)) << args.size() << " arguments";
-    EXPECT_EQ(FlagLetters(cmd), "");
-    EXPECT_EQ(cmd.FileIn, "in");
-    EXPECT_EQ(cmd.FileOut, "out");
-    EXPECT_EQ(cmd.Convert.CodeIn, UTF8);
-    EXPECT_EQ(cmd.Convert.CodeOut, ULE);
-    EXPECT_EQ(cmd.Convert.Face, Simplified);
+  const Case cases[] = {
+      {{"--help"}, Parsed::Help},   {{"-h"}, Parsed::Help},
+      {{"/?"}, Parsed::Help},       {{"/o:GBK", "a.txt", "--help"}, Parsed::Help},
+      {{"/x", "-h"}, Parsed::Help}, {{"--version"}, Parsed::Version},
+      {{"/v"}, Parsed::Version},    {{"/V", "/o:GBK", "a"}, Parsed::Version},
+      {{"--helpme"}, Parsed::Bad},  {{"/vv"}, Parsed::Bad},
+  };
+  for (const Case& c : cases) {
+    CommandLine cmd;
+    EXPECT_EQ(ParseCommandLine(c.args, cmd), c.parsed) << c.args.front();
   }
 }
 
-TEST(UsageText, TwentyOneLinesEndingWithTheVersion) {
-  std::string text = UsageText();
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
-    lines.push_back(text.substr(start, nl - start));
+TEST(ParseCommandLine, NoInputNameReadsStandardInputOnlyWhenAllowed) {
+  struct Case {
+    std::vector<std::string> args;
+    bool stdinByDefault;
+    Parsed parsed;
+  };
+  const Case cases[] = {
+      {{"/o:UTF8"}, true, Parsed::Run}, {{"/o:UTF8"}, false, Parsed::Bad},
+      {{"/d"}, true, Parsed::Run},      {{}, true, Parsed::Bad},
+      {{"/q"}, true, Parsed::Bad},      {{"/o:UTF8", "a"}, true, Parsed::Run},
+  };
+  for (const Case& c : cases) {
+    CommandLine cmd;
+    SCOPED_TRACE(::testing::Message() << c.args.size() << " arguments, " << c.stdinByDefault);
+    ASSERT_EQ(ParseCommandLine(c.args, cmd, c.stdinByDefault), c.parsed);
+    if (c.parsed != Parsed::Run) continue;
+    const std::string in = c.args.size() == 2 ? c.args[1] : "-";
+    EXPECT_EQ(cmd.FileIn, in);
+    EXPECT_EQ(cmd.FileOut, in);
   }
-  lines.push_back(text.substr(start));
-  ASSERT_EQ(lines.size(), 21u);
-  EXPECT_EQ(lines[0], "Syntax: Wenkit [CodeIn] <CodeOut> [Face] <FileIn> [FileOut]");
-  EXPECT_EQ(lines[3], "  /i:xxx    where 'xxx' is the coding method of the input file");
-  EXPECT_EQ(lines[7], "  /o:xxx   where 'xxx' is the coding method of the output file");
-  EXPECT_EQ(lines[14], "<FileIn> ");
-  EXPECT_EQ(lines[20], "Wenkit version 1.3");
-  for (int empty : {2, 6, 10, 14, 17, 20}) EXPECT_EQ(lines[empty - 1], "") << "line " << empty;
+}
+
+TEST(UsageText, NamesEveryOptionTheStreamsAndTheRealDefaultFace) {
+  const std::string text = UsageText();
+  for (const char* part :
+       {"/i:xxx", "/o:xxx", "/f:x", "/b ", "/q ", "/cu ", "/nb ", "/d ", "/v, --version",
+        "/?, -h, --help", "'-' is standard input", "'-' is standard output",
+        "default is /f:T for BIG5 output, /f:S for GBK, /f:D otherwise", "Exit status: 0"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "Syntax: wenkit [CodeIn] <CodeOut> [Face] [Options] <FileIn> [FileOut]");
+  const std::string version = VersionLine();
+  EXPECT_EQ(text.substr(text.size() - version.size() - 1), '\n' + version);
   EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(VersionLine, NameAndThreeNumbers) {
+  const std::string line = VersionLine();
+  ASSERT_TRUE(line.starts_with("wenkit "));
+  int dots = 0;
+  for (const char c : line.substr(7)) {
+    if (c == '.') {
+      ++dots;
+    } else {
+      EXPECT_TRUE(c >= '0' && c <= '9') << line;
+    }
+  }
+  EXPECT_EQ(dots, 2) << line;
 }
 
 }  // namespace

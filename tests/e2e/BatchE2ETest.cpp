@@ -21,18 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The message lines of a run, sorted: listing order is the directory's own.
-std::vector<std::string> SortedLines(const std::string& out) {
-  std::vector<std::string> lines = TextLines(out);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 class BatchE2E : public ::testing::Test {
  protected:
-  RunResult Run(const std::vector<std::string>& args) {
+  // A run whose standard error shows err.
+  RunResult Run(const std::vector<std::string>& args, const std::string& err = "") {
     RunResult r = box_.Run(args);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.signal, 0);
     return r;
   }
@@ -51,15 +45,13 @@ TEST_F(BatchE2E, InPlaceBatchTakesPlainMatchesAndGoesOnAfterRefusals) {
   WriteFile(box_ / "doc.txt", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
   WriteFile(box_ / "other.dat", kGbkText);
 
-  RunResult r = Run({"/o:UTF8", "*.txt"});
-  EXPECT_EQ(r.exitCode, 0);
-  std::vector<std::string> lines = TextLines(r.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "**** DONE! ****");
-  EXPECT_EQ(SortedLines(r.out),
-            (std::vector<std::string>{"**** DONE! ****", "a.txt >> a.txt", "b.txt >> b.txt",
-                                      "c.txt >> c.txt", "doc.txt --- Ignored file-type",
-                                      "ro.txt cannot be replaced (ReadOnly)"}));
+  // The refusal and the count on standard error; what the batch's filters
+  // pass over is progress.
+  RunResult r = Run({"/o:UTF8", "*.txt"}, "ro.txt cannot be replaced (ReadOnly)\n1 file refused\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(TextLines(r.out),
+            (std::vector<std::string>{"a.txt >> a.txt", "b.txt >> b.txt", "c.txt >> c.txt",
+                                      "doc.txt --- Ignored file-type", "**** DONE! ****"}));
   EXPECT_EQ(ReadFile(box_ / "a.txt"), kUtf8Bom + kUtf8Text);
   EXPECT_EQ(ReadFile(box_ / "b.txt"), kUtf8Bom + "\xE2\x82\xAC");
   EXPECT_EQ(ReadFile(box_ / "c.txt"), kUtf8Bom + "\xE4\xB8\xAD");
@@ -72,26 +64,26 @@ TEST_F(BatchE2E, OutputPatternAndAllIntoOneFile) {
   WriteFile(box_ / "a.txt", kGbkText);
   WriteFile(box_ / "b.txt", kGbkText + "b");
   RunResult p = Run({"/o:UTF8", "*.txt", "out/*.utf"});
-  EXPECT_EQ(SortedLines(p.out),
-            (std::vector<std::string>{"**** DONE! ****", "a.txt >> " + (box_ / "out/a.utf"),
-                                      "b.txt >> " + (box_ / "out/b.utf")}));
+  EXPECT_EQ(TextLines(p.out),
+            (std::vector<std::string>{"a.txt >> " + (box_ / "out/a.utf"),
+                                      "b.txt >> " + (box_ / "out/b.utf"), "**** DONE! ****"}));
   EXPECT_EQ(ReadFile(box_ / "out/a.utf"), kUtf8Bom + kUtf8Text);
   EXPECT_EQ(ReadFile(box_ / "out/b.utf"), kUtf8Bom + kUtf8Text + "b");
   EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
 
-  RunResult all = Run({"/o:UTF8", "?.txt", "all.txt"});
-  std::vector<std::string> lines = TextLines(all.out);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "**** DONE! ****");
-  // Each match replaces the one before: all.txt holds the last one.
-  const std::string last = lines[1].substr(0, 1);
-  EXPECT_EQ(ReadFile(box_ / "all.txt"), kUtf8Bom + kUtf8Text + (last == "b" ? "b" : ""));
+  // A second output to a name the batch wrote is refused: the first stays.
+  RunResult all =
+      Run({"/o:UTF8", "?.txt", "all.txt"},
+          "b.txt --- refused: all.txt was already written from a.txt\n1 file refused\n");
+  EXPECT_EQ(all.out, "a.txt >> all.txt\n**** DONE! ****\n");
+  EXPECT_EQ(all.exitCode, 1);
+  EXPECT_EQ(ReadFile(box_ / "all.txt"), kUtf8Bom + kUtf8Text);
 }
 
 TEST_F(BatchE2E, NoMatchAndAPatternInAnotherDirectory) {
-  RunResult none = Run({"/o:UTF8", "*.none"});
-  EXPECT_EQ(none.out, "No matched file!\n**** DONE! ****\n");
-  EXPECT_EQ(none.exitCode, 0);
+  RunResult none = Run({"/o:UTF8", "*.none"}, "No matched file!\n");
+  EXPECT_EQ(none.out, "**** DONE! ****\n");
+  EXPECT_EQ(none.exitCode, 1);
 
   fs::create_directory(box_ / "sub");
   WriteFile(box_ / "sub/a.txt", kGbkText);
@@ -104,9 +96,9 @@ TEST_F(BatchE2E, OutputThatIsADirectoryStopsTheBatch) {
   WriteFile(box_ / "a.txt", kGbkText);
   WriteFile(box_ / "b.txt", kGbkText);
   fs::create_directory(box_ / "out");
-  RunResult r = Run({"/o:UTF8", "*.txt", "out"});
-  EXPECT_EQ(r.out, "Invalid output filename\n");
-  EXPECT_EQ(r.exitCode, 0);
+  RunResult r = Run({"/o:UTF8", "*.txt", "out"}, "Invalid output filename\n1 file refused\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
   EXPECT_EQ(ReadFile(box_ / "b.txt"), kGbkText);
 }
@@ -115,9 +107,8 @@ TEST_F(BatchE2E, IgnoreListRefusesByNameAndTheBatchGoesOn) {
   WriteFile(box_ / "a.exe", kGbkText);
   WriteFile(box_ / "b.txt", kGbkText);
   RunResult r = Run({"/o:UTF8", "*.*"});
-  EXPECT_EQ(SortedLines(r.out),
-            (std::vector<std::string>{"**** DONE! ****", "a.exe --- Ignored file-type",
-                                      "b.txt >> b.txt"}));
+  EXPECT_EQ(TextLines(r.out), (std::vector<std::string>{"a.exe --- Ignored file-type",
+                                                        "b.txt >> b.txt", "**** DONE! ****"}));
   EXPECT_EQ(ReadFile(box_ / "a.exe"), kGbkText);
 }
 
@@ -127,9 +118,10 @@ TEST_F(BatchE2E, LockedInputEndsTheBatchWithTheErrorReport) {
   const int fd = ::open(full.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  RunResult r = Run({"/o:UTF8", "*.txt"});
+  RunResult r = Run({"/o:UTF8", "*.txt"}, "Error: EFOpenError: Cannot open file " + full +
+                                              " (Resource temporarily unavailable)\n");
   ::close(fd);
-  EXPECT_EQ(r.out, "a.txt >> a.txt\nError: EFOpenError: Cannot open file " + full + "\n");
+  EXPECT_EQ(r.out, "a.txt >> a.txt\n");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ReadFile(full), kGbkText);
 }

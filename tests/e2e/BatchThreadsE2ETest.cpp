@@ -126,8 +126,9 @@ const Case kCases[] = {
     {"outputs that would replace later inputs",
      [](const Sandbox& box) {
        WriteSmallFiles(box, "in", 40);
+       // f100 comes before f100.txt, which its output would replace.
        for (int i = 0; i < 40; i += 3)
-         WriteFile(box / ("in/f" + std::to_string(100 + i) + ".utf"), kGbkText);
+         WriteFile(box / ("in/f" + std::to_string(100 + i)), kGbkText);
      },
      {"/i:GBK", "/o:UTF8", "in/*", "in/*.txt"},
      "Invalid output filename"},
@@ -160,9 +161,10 @@ TEST(BatchThreadsE2E, EveryThreadCountGivesTheOneThreadRun) {
       settings.environment = {std::string("WENKIT_THREADS=") + threads};
       RunResult r = box.Run(c.args, settings);
       r.out = Replaced(r.out, box.WorkDir(), "WORK");
+      r.err = Replaced(r.err, box.WorkDir(), "WORK");
       const auto tree = TreeOf(box.WorkDir());
       if (single.exitCode == -1) {
-        ASSERT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+        ASSERT_NE((r.out + r.err).find(c.shown), std::string::npos) << r.out << r.err;
         single = r;
         singleTree = tree;
         continue;

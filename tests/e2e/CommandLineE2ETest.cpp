@@ -7,38 +7,22 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "wenkit/version.h"
 
 namespace wenkit::test {
 namespace {
 
-const char kUsage[] =
-    "Syntax: Wenkit [CodeIn] <CodeOut> [Face] <FileIn> [FileOut]\n"
-    "\n"
-    "[CodeIn] (optional, default is auto-detect)\n"
-    "  /i:xxx    where 'xxx' is the coding method of the input file\n"
-    "  * Valid values of 'xxx' are: ULE, UBE, UTF8, GBK, BIG5\n"
-    "\n"
-    "<CodeOut>\n"
-    "  /o:xxx   where 'xxx' is the coding method of the output file\n"
-    "  * Valid values of 'xxx' are: ULE, UBE, UTF8, GBK, BIG5\n"
-    "\n"
-    "[Face] (optional, default is /f:D)\n"
-    "  /f:x    where 'x' is the typeface of output file\n"
-    "  * Valid values of 'x' are: T (traditional), S (simplified), D (default)\n"
-    "\n"
-    "<FileIn> \n"
-    "  Input Filename\n"
-    "\n"
-    "[FileOut] (optional, FileIn will be overwritten if this param is omitted)\n"
-    "  Output Filename.\n"
-    "\n"
-    "Wenkit version 1.3\n";
+// The usage text as the program prints it, with its line break.
+std::string Usage(const Sandbox& box) {
+  const RunResult help = box.Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  return help.out;
+}
 
-TEST(CommandLineE2E, InvalidCommandLinesPrintTheUsageAndExitZero) {
+TEST(CommandLineE2E, InvalidCommandLinesPrintTheUsageOnStandardErrorWithStatus2) {
   const std::vector<std::vector<std::string>> commandLines = {
       {},
       {"a.txt"},
-      {"/o:GBK", "a", "b", "c", "d", "e", "f", "g", "h"},
       {"/o:GBK", "/b2", "a.txt"},
       {"/o:GBK", "/qq", "a.txt"},
       {"/o:GBK", "/c", "a.txt"},
@@ -48,36 +32,52 @@ TEST(CommandLineE2E, InvalidCommandLinesPrintTheUsageAndExitZero) {
       {"/o:GBK", "/x", "a.txt"},
       {"/o:UTF-16", "a.txt"},
       {"/x", "/q", "a", "b"},
+      {"/q", "/x", "a", "b"},  // even under /q: the status alone would not say why
       {"/o:GBK", "a", "b", "c"},
-      {"/o:GBK", "/b"},
   };
   Sandbox box;
+  const std::string usage = Usage(box);
+  ASSERT_TRUE(usage.starts_with("Syntax: wenkit "));
   for (const auto& args : commandLines) {
     std::string joined;
     for (const auto& a : args) joined += " " + a;
     SCOPED_TRACE("wenkit" + joined);
     RunResult r = box.Run(args);
-    EXPECT_EQ(r.out, kUsage);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, usage);
+    EXPECT_EQ(r.exitCode, 2);
   }
 }
 
-TEST(CommandLineE2E, QuietBeforeAFailingArgumentSilencesTheUsage) {
+TEST(CommandLineE2E, HelpAndVersionOnStandardOutputWithStatus0) {
   Sandbox box;
-  RunResult r = box.Run({"/q", "/x", "a", "b"});
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exitCode, 0);
+  const std::string usage = Usage(box);
+  for (const char* help : {"--help", "-h", "/?"}) {
+    const RunResult r = box.Run({help});
+    EXPECT_EQ(r.out, usage) << help;
+    EXPECT_EQ(r.err, "") << help;
+    EXPECT_EQ(r.exitCode, 0) << help;
+  }
+  // The version the build states, with its patch level.
+  const std::string line = "wenkit " + std::to_string(WENKIT_VERSION_MAJOR) + "." +
+                           std::to_string(WENKIT_VERSION_MINOR) + "." +
+                           std::to_string(WENKIT_VERSION_PATCH) + "\n";
+  for (const char* version : {"--version", "/v"}) {
+    const RunResult r = box.Run({version});
+    EXPECT_EQ(r.out, line) << version;
+    EXPECT_EQ(r.err, "") << version;
+    EXPECT_EQ(r.exitCode, 0) << version;
+  }
 }
 
 TEST(CommandLineE2E, FailingToWriteTheUsageIsAnError) {
   Sandbox box;
   RunSettings toFull;
   toFull.stdoutFile = "/dev/full";
-  RunResult r = box.Run({}, toFull);
+  RunResult r = box.Run({"--help"}, toFull);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.err, "Error: EWriteError: Stream write error (No space left on device)\n");
 }
 
 TEST(CommandLineE2E, ProgramDirIsTheRealExecutablesDirectory) {

@@ -88,8 +88,10 @@ TEST(FaultE2E, FailedRebuildWriteKeepsTheOldFilesAndTheRunGoesOn) {
     RunSettings limited;
     limited.fileSizeLimit = kSmallFileLimit;
     RunResult failed = box.Run(tableRun, limited);
-    EXPECT_EQ(failed.out, std::string(kB5Failure) + "a.txt >> a.txt\n" + kDone);
-    EXPECT_EQ(failed.exitCode, 0);
+    // The output lacks the corrections: the run goes on, and fails.
+    EXPECT_EQ(failed.err, kB5Failure);
+    EXPECT_EQ(failed.out, std::string("a.txt >> a.txt\n") + kDone);
+    EXPECT_EQ(failed.exitCode, 1);
     EXPECT_EQ(ReadFile(box / "a.txt"), kBig5Text);
     const FileSnapshot after = SnapshotOf(box.ProgramDir());
     std::set<std::string> namesBefore, namesAfter;
@@ -119,7 +121,8 @@ TEST(FaultE2E, FailedSettingsCompletionEndsTheRunAndKeepsTheFile) {
   RunSettings limited;
   limited.fileSizeLimit = kSmallFileLimit;
   RunResult r = box.Run({"/o:UTF8", "/f:D", "a.txt"}, limited);
-  EXPECT_EQ(r.out, "Error: EIniFileError: Unable to write to " + ini + "\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: EIniFileError: Unable to write to " + ini + " (File too large)\n");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(ReadFile(ini), settings);

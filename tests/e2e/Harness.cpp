@@ -78,10 +78,15 @@ RunResult Sandbox::Run(const std::vector<std::string>& args, const RunSettings& 
     outFile = ::open(settings.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (outFile < 0) throw std::runtime_error("cannot open " + settings.stdoutFile);
   }
+  // Never the test's own terminal: with no input name the program reads it.
+  const std::string input = settings.stdinFile.empty() ? "/dev/null" : settings.stdinFile;
+  const int inFile = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (inFile < 0) throw std::runtime_error("cannot open " + input);
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
+    ::dup2(inFile, STDIN_FILENO);
     ::dup2(outFile >= 0 ? outFile : outPipe[1], STDOUT_FILENO);
     ::dup2(errPipe[1], STDERR_FILENO);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
@@ -95,6 +100,7 @@ RunResult Sandbox::Run(const std::vector<std::string>& args, const RunSettings& 
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   if (outFile >= 0) ::close(outFile);
+  ::close(inFile);
   RunResult result;
   Drain(outPipe[0], errPipe[0], result.out, result.err);
   int status = 0;

@@ -24,6 +24,7 @@ struct RunSettings {
   std::optional<rlim_t> fileSizeLimit;   // RLIMIT_FSIZE in the child, in bytes
   std::string workDir;                   // empty: the sandbox's working directory
   std::string stdoutFile;                // non-empty: standard output goes to this file
+  std::string stdinFile;                 // standard input reads this file; empty: /dev/null
   std::string program;                   // non-empty: run this path instead of Exe()
   std::vector<std::string> environment;  // NAME=value entries added to the child's environment
 };

@@ -306,6 +306,10 @@ TEST(LoadE2E, AwkwardNamesAreConvertedAndShownAsTheyAre) {
       "\xE4\xB8\xAD\xE6\x96\x87.txt",  // 中文 in UTF-8
       "\xD6\xD0\xCE\xC4.txt",          // 中文 in GBK, no valid UTF-8
       "\x80\xFF.txt",
+      // Windows's reserved characters are ordinary ones here.
+      "say\"hi\".txt",
+      "report [final].txt",
+      "a|b<c>.txt",
   };
   Sandbox box;
   for (const std::string& name : names) {
@@ -316,11 +320,6 @@ TEST(LoadE2E, AwkwardNamesAreConvertedAndShownAsTheyAre) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(ReadFile(box / name), kUtf8Bom + kUtf8Text);
   }
-  // A double quote inside a name cannot name a file the program writes.
-  WriteFile(box / "say\"hi\".txt", kGbkText);
-  RunResult quoted = box.Run({"/i:GBK", "/o:UTF8", "say\"hi\".txt"});
-  EXPECT_EQ(quoted.out, "Invalid input filename.\n");
-  EXPECT_EQ(ReadFile(box / "say\"hi\".txt"), kGbkText);
 }
 
 TEST(LoadE2E, DevicesAndPipesAreRefusedWithoutWaiting) {
@@ -333,8 +332,9 @@ TEST(LoadE2E, DevicesAndPipesAreRefusedWithoutWaiting) {
   for (const std::string name : {"/dev/zero", "/dev/urandom", "zero.txt", "pipe.txt"}) {
     SCOPED_TRACE(name);
     RunResult r = box.Run({"/o:UTF8", name});
-    EXPECT_EQ(r.out, name + " --- ignored (is System file)\n");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, name + " --- ignored (is System file)\n");
+    EXPECT_EQ(r.exitCode, 1);
   }
   // A batch passes over them without a word and converts the plain file.
   RunResult batch = box.Run({"/o:UTF8", "*.txt"});

@@ -108,8 +108,9 @@ TEST(PhrasesE2E, MissingDataFileIsReportedEvenWhenQuietAndTheRunGoesOn) {
   Sandbox box(/*withData=*/false);
   WriteFile(box / "a.txt", kGbkText);
   RunResult r = box.Run({"/i:GBK", "/o:BIG5", "/q", "a.txt", "b.txt"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "Error: Cannot open \"b5fix.dat\".\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: Cannot open \"b5fix.dat\".\n");
   EXPECT_EQ(ReadFile(box / "b.txt"), kBig5Unfixed);
   EXPECT_FALSE(fs::exists(box.ProgramDir() + "b5_1.ndx"));
 }

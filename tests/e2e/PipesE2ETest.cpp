@@ -94,6 +94,7 @@ TEST_F(PipesE2E, MessagesLeaveStandardOutputToTheData) {
   WriteFile(box_ / "a.txt", kGbkText);
   struct Case {
     std::string script, out, err;
+    int status = 0;
   };
   const std::vector<Case> cases = {
       {"\"$W\" /o:UTF8 a.txt -", kUtf8Bom + kUtf8Text, std::string("a.txt >> -\n") + kDone},
@@ -103,19 +104,20 @@ TEST_F(PipesE2E, MessagesLeaveStandardOutputToTheData) {
        std::string("a.txt >> /dev/stdout\n") + kDone},
       // The data go to a file: the messages stay where they always were.
       {"cat a.txt | \"$W\" /i:GBK /o:BIG5 - b.txt", std::string("- >> b.txt\n") + kDone, ""},
-      {"\"$W\" /o:UTF8 missing.txt -", "", "missing.txt --- not found.\n"},
+      {"\"$W\" /o:UTF8 missing.txt -", "", "missing.txt --- not found.\n", 1},
+      {"\"$W\" /q /o:UTF8 missing.txt -", "", "missing.txt --- not found.\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     RunResult r = Shell(c.script);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, c.status);
   }
   EXPECT_EQ(ReadFile(box_ / "b.txt"), kBig5Text);
 }
 
-TEST_F(PipesE2E, UncaughtErrorReportStaysOnStandardOutput) {
+TEST_F(PipesE2E, UncaughtErrorReportGoesToStandardErrorWithItsCause) {
   WriteFile(box_ / "a.txt", kGbkText);
   const std::string full = box_ / "a.txt";
   const int fd = ::open(full.c_str(), O_RDONLY);
@@ -123,8 +125,9 @@ TEST_F(PipesE2E, UncaughtErrorReportStaysOnStandardOutput) {
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   RunResult r = Shell("\"$W\" /o:UTF8 a.txt -");
   ::close(fd);
-  EXPECT_EQ(r.out, "Error: EFOpenError: Cannot open file " + full + "\n");
-  EXPECT_EQ(r.err, "a.txt >> -\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "a.txt >> -\nError: EFOpenError: Cannot open file " + full +
+                       " (Resource temporarily unavailable)\n");
   EXPECT_EQ(r.exitCode, 1);
 }
 
@@ -178,7 +181,7 @@ TEST_F(PipesE2E, WildcardInputWritesTheOutputsOneAfterAnother) {
   WriteFile(box_ / "b.txt", kBig5Text);
   RunResult r = Shell("\"$W\" /o:UTF8 /f:D '*.txt' -");
   const std::string a = "a.txt >> -\n", b = "b.txt >> -\n";
-  ASSERT_TRUE(r.err == a + b + kDone || r.err == b + a + kDone) << r.err;
+  EXPECT_EQ(r.err, a + b + kDone);
   // Each file is detected by itself and gets its own mark.
   EXPECT_EQ(r.out, kUtf8Bom + kUtf8Text + kUtf8Bom + kUtf8Text);
   EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
@@ -188,10 +191,9 @@ TEST_F(PipesE2E, WildcardInputWritesTheOutputsOneAfterAnother) {
 TEST_F(PipesE2E, OneInputCannotHaveAPatternOutput) {
   WriteFile(box_ / "a.txt", kGbkText);
   RunResult r = Shell("cat a.txt | \"$W\" /o:UTF8 - 'out*.txt'");
-  EXPECT_EQ(r.out.rfind("Syntax: Wenkit [CodeIn] <CodeOut> [Face] <FileIn> [FileOut]\n", 0), 0u);
-  EXPECT_EQ(r.out.substr(r.out.size() - 19), "Wenkit version 1.3\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, Shell("\"$W\" --help").out);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(DirectoryNames(box_.WorkDir()), (std::set<std::string>{"a.txt"}));
 }
 

@@ -102,7 +102,8 @@ TEST_F(ProgramFilesE2E, AFolderLockHeldByAnotherProcessDelaysWritersOnlySeconds)
     const LockHolder lock({box_.ProgramDir()});
     ASSERT_TRUE(lock.Held());
     const RunResult r = box_.Run({"/o:UTF8", "a.txt"});
-    EXPECT_EQ(r.out, "Error: EIniFileError: Unable to write to " + Prog("Wenkit.ini") + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: EIniFileError: Unable to write to " + Prog("Wenkit.ini") + "\n");
     EXPECT_EQ(r.exitCode, 1);
   }
   ASSERT_EQ(box_.Run({"/o:UTF8", "a.txt"}).exitCode, 0);  // completes the settings
@@ -112,8 +113,9 @@ TEST_F(ProgramFilesE2E, AFolderLockHeldByAnotherProcessDelaysWritersOnlySeconds)
   // The index cannot be built without the turn: the phrase set's message,
   // and the file is converted all the same.
   const RunResult r = box_.Run(kToBig5);
-  EXPECT_EQ(r.out, std::string("Error: Cannot open \"b5fix.dat\".\na.txt >> a.txt\n") + kDone);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "Error: Cannot open \"b5fix.dat\".\n");
+  EXPECT_EQ(r.out, std::string("a.txt >> a.txt\n") + kDone);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ReadFile(box_ / "a.txt"), kBig5Text);
 }
 

@@ -55,7 +55,8 @@ TEST(ReferencesE2E, ANumberThatIsNoIntegerEndsTheRunAndLeavesTheFile) {
   Sandbox box;
   WriteFile(box / "a.txt", "x&#65;&#1.5;y");
   RunResult r = box.Run({"/cu", "/q", "/i:GBK", "/o:UTF8", "a.txt"});
-  EXPECT_EQ(r.out, "Error: EConvertError: '1.5' is not a valid integer value\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: EConvertError: '1.5' is not a valid integer value\n");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ReadFile(box / "a.txt"), "x&#65;&#1.5;y");
   EXPECT_EQ(DirectoryNames(box.WorkDir()), (std::set<std::string>{"a.txt"}));

@@ -30,9 +30,11 @@ void MakeReadOnly(const std::string& path) {
 class RunE2E : public ::testing::Test {
  protected:
   std::string Ini() const { return box_.ProgramDir() + "Wenkit.ini"; }
-  RunResult Run(const std::vector<std::string>& args, const RunSettings& settings = {}) {
+  // A run whose standard error shows err.
+  RunResult Run(const std::vector<std::string>& args, const RunSettings& settings = {},
+                const std::string& err = "") {
     RunResult r = box_.Run(args, settings);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.signal, 0);
     return r;
   }
@@ -103,21 +105,22 @@ TEST_F(RunE2E, RefusalsOfTheInputName) {
   fs::create_directory(box_ / "dir.txt");
   struct Case {
     std::vector<std::string> args;
-    std::string out;
+    std::string err;
   };
+  // Windows's reserved characters name files like any other.
   const std::vector<Case> cases = {
       {{"/o:UTF8", "missing.txt"}, "missing.txt --- not found.\n"},
       {{"/o:UTF8", "dir.txt"}, "dir.txt --- not found.\n"},
-      {{"/o:UTF8", "a|b.txt"}, "Invalid input filename.\n"},
-      {{"/o:UTF8", "[1].txt"}, "Invalid input filename.\n"},
-      {{"/o:UTF8", "sub/."}, "Invalid input filename.\n"},
+      {{"/o:UTF8", "a|b.txt"}, "a|b.txt --- not found.\n"},
+      {{"/o:UTF8", "[1].txt"}, "[1].txt --- not found.\n"},
+      {{"/o:UTF8", "sub/."}, "sub/. --- not found.\n"},
       {{"/o:UTF8", "\"\""}, "Invalid input filename.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
-    RunResult r = Run(c.args);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.exitCode, 0);
+    RunResult r = Run(c.args, {}, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 1);
   }
   EXPECT_FALSE(fs::exists(Ini())) << "a refused name leaves the settings alone";
 }
@@ -125,14 +128,15 @@ TEST_F(RunE2E, RefusalsOfTheInputName) {
 TEST_F(RunE2E, HiddenAndNonRegularInputsAreRefused) {
   WriteFile(box_ / ".a.txt", kGbkText);
   ASSERT_EQ(::mkfifo((box_ / "pipe.txt").c_str(), 0600), 0);
-  RunResult hidden = Run({"/o:UTF8", ".a.txt"});
-  EXPECT_EQ(hidden.out, ".a.txt --- ignored (is Hidden file)\n");
+  RunResult hidden = Run({"/o:UTF8", ".a.txt"}, {}, ".a.txt --- ignored (is Hidden file)\n");
+  EXPECT_EQ(hidden.exitCode, 1);
   EXPECT_EQ(ReadFile(box_ / ".a.txt"), kGbkText);
   // Nobody writes to the FIFO: opening it for reading would never return.
-  RunResult fifo = Run({"/o:UTF8", "pipe.txt"});
-  EXPECT_EQ(fifo.out, "pipe.txt --- ignored (is System file)\n");
-  RunResult device = Run({"/o:UTF8", "/dev/null", "out.txt"});
-  EXPECT_EQ(device.out, "/dev/null --- ignored (is System file)\n");
+  RunResult fifo = Run({"/o:UTF8", "pipe.txt"}, {}, "pipe.txt --- ignored (is System file)\n");
+  EXPECT_EQ(fifo.out, "");
+  RunResult device =
+      Run({"/o:UTF8", "/dev/null", "out.txt"}, {}, "/dev/null --- ignored (is System file)\n");
+  EXPECT_EQ(device.exitCode, 1);
   EXPECT_FALSE(fs::exists(box_ / "out.txt"));
 }
 
@@ -145,7 +149,7 @@ TEST_F(RunE2E, OutputRefusals) {
   ASSERT_EQ(::mkfifo((box_ / "pipe.out").c_str(), 0600), 0);
   struct Case {
     std::string output;
-    std::string out;
+    std::string err;
   };
   const std::vector<Case> cases = {
       {"ro.txt", "ro.txt cannot be replaced (ReadOnly)\n"},
@@ -156,9 +160,9 @@ TEST_F(RunE2E, OutputRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
-    RunResult r = Run({"/o:UTF8", "a.txt", c.output});
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.exitCode, 0);
+    RunResult r = Run({"/o:UTF8", "a.txt", c.output}, {}, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 1);
   }
   EXPECT_EQ(ReadFile(box_ / "ro.txt"), "old");
   EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
@@ -195,8 +199,10 @@ TEST_F(RunE2E, BackupOnlyInPlaceAndReadOnlyBackupRefused) {
 
   WriteFile(box_ / "a.txt", kGbkText);
   MakeReadOnly(box_ / "a.bak");
-  RunResult ro = Run({"/b", "/o:UTF8", "a.txt"});
-  EXPECT_EQ(ro.out, std::string("a.txt >> a.txt\nFail to replace a.bak (ReadOnly)\n") + kDone);
+  // Converted, but without the backup asked for: a failure.
+  RunResult ro = Run({"/b", "/o:UTF8", "a.txt"}, {}, "Fail to replace a.bak (ReadOnly)\n");
+  EXPECT_EQ(ro.out, std::string("a.txt >> a.txt\n") + kDone);
+  EXPECT_EQ(ro.exitCode, 1);
   EXPECT_EQ(ReadFile(box_ / "a.bak"), kGbkText + "2");
   EXPECT_EQ(ReadFile(box_ / "a.txt"), kUtf8Bom + kUtf8Text);
 }
@@ -216,9 +222,11 @@ TEST_F(RunE2E, LockedInputEndsTheRunWithTheErrorReport) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   // Quiet silences the messages, never the report.
-  RunResult r = Run({"/q", "/o:UTF8", "a.txt"});
+  RunResult r =
+      Run({"/q", "/o:UTF8", "a.txt"}, {},
+          "Error: EFOpenError: Cannot open file " + full + " (Resource temporarily unavailable)\n");
   ::close(fd);
-  EXPECT_EQ(r.out, "Error: EFOpenError: Cannot open file " + full + "\n");
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ReadFile(full), kGbkText);
 }
@@ -229,8 +237,9 @@ TEST_F(RunE2E, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
   WriteFile(Ini(), "[Data]\nFixHtmlCharset=1\nAddBOMtoUTF8=1\nIgnore=\nHtmlType=\n");
   RunSettings limited;
   limited.fileSizeLimit = 5000;
-  RunResult r = Run({"/o:ULE", "a.txt"}, limited);
-  EXPECT_EQ(r.out, "a.txt >> a.txt\nError: EWriteError: Stream write error\n");
+  RunResult r = Run({"/o:ULE", "a.txt"}, limited,
+                    "Error: EWriteError: Stream write error (File too large)\n");
+  EXPECT_EQ(r.out, "a.txt >> a.txt\n");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ReadFile(box_ / "a.txt"), old);
   EXPECT_EQ(DirectoryNames(box_.WorkDir()), (std::set<std::string>{"a.txt"}));
@@ -238,8 +247,9 @@ TEST_F(RunE2E, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
   // The backup is written the same way.
   WriteFile(box_ / "big.txt", std::string(6000, 'b'));
   WriteFile(box_ / "big.bak", "earlier backup");
-  RunResult b = Run({"/b", "/o:ULE", "big.txt"}, limited);
-  EXPECT_EQ(b.out, "big.txt >> big.txt\nError: EWriteError: Stream write error\n");
+  RunResult b = Run({"/b", "/o:ULE", "big.txt"}, limited,
+                    "Error: EWriteError: Stream write error (File too large)\n");
+  EXPECT_EQ(b.out, "big.txt >> big.txt\n");
   EXPECT_EQ(b.exitCode, 1);
   EXPECT_EQ(ReadFile(box_ / "big.bak"), "earlier backup");
   EXPECT_EQ(ReadFile(box_ / "big.txt"), std::string(6000, 'b'));
@@ -257,10 +267,11 @@ TEST_F(RunE2E, UnsureDetectionIsReadAsGbk) {
 TEST_F(RunE2E, IgnoredTypesAndCompoundDocumentsAreNotConvertable) {
   WriteFile(box_ / "A.EXE", kGbkText);
   WriteFile(box_ / "doc.txt", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + kGbkText);
-  RunResult exe = Run({"/o:UTF8", "A.EXE"});
-  EXPECT_EQ(exe.out, "A.EXE --- not convertable!\n");
-  RunResult doc = Run({"/o:UTF8", "doc.txt"});
-  EXPECT_EQ(doc.out, "doc.txt --- not convertable!\n");
+  RunResult exe = Run({"/o:UTF8", "A.EXE"}, {}, "A.EXE --- not convertable!\n");
+  EXPECT_EQ(exe.out, "");
+  EXPECT_EQ(exe.exitCode, 1);
+  RunResult doc = Run({"/o:UTF8", "doc.txt"}, {}, "doc.txt --- not convertable!\n");
+  EXPECT_EQ(doc.out, "");
   EXPECT_EQ(ReadFile(box_ / "A.EXE"), kGbkText);
   EXPECT_FALSE(fs::exists(Ini())) << "a refused file leaves the settings alone";
 }
@@ -280,7 +291,7 @@ TEST_F(RunE2E, SettingsInOtherCaseAndEmptyIgnoreAreRespected) {
   WriteFile(box_ / "a.txt", kGbkText);
   const std::string otherCase = "[data]\nignore=*.TXT\n";
   WriteFile(Ini(), otherCase);
-  EXPECT_EQ(Run({"/o:UTF8", "a.txt"}).out, "a.txt --- not convertable!\n");
+  EXPECT_EQ(Run({"/o:UTF8", "a.txt"}, {}, "a.txt --- not convertable!\n").exitCode, 1);
   EXPECT_EQ(ReadFile(Ini()), otherCase);
 
   WriteFile(box_ / "a.exe", kGbkText);
@@ -324,8 +335,8 @@ TEST_F(RunE2E, MalformedMasksEndTheRunWithTheErrorReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + c.args.back());
     WriteFile(Ini(), c.settings);
-    RunResult r = Run(c.args);
-    EXPECT_EQ(r.out, c.out + "Error: EMaskError: Error\n");
+    RunResult r = Run(c.args, {}, "Error: EMaskError: Error\n");
+    EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
   }

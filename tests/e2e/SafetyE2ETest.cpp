@@ -95,11 +95,14 @@ TEST_F(SafetyE2E, LinksPlantedInAStickyFolderAreNotFollowed) {
     WriteFile(job, kGbkText);
 
     RunResult backup = box_.Run({"/b", "/i:GBK", "/o:UTF8", job});
-    EXPECT_EQ(backup.out, job + " >> " + job + "\nFail to replace job.bak (ReadOnly)\n" + kDone);
+    EXPECT_EQ(backup.out, job + " >> " + job + "\n" + kDone);
+    EXPECT_EQ(backup.err, "Fail to replace job.bak (ReadOnly)\n");
+    EXPECT_EQ(backup.exitCode, 1);
     EXPECT_EQ(ReadFile(job), kConverted);
 
     RunResult output = box_.Run({"/i:GBK", "/o:UTF8", "a.txt", shared + "/out.txt"});
-    EXPECT_EQ(output.out, "Invalid output filename\n");
+    EXPECT_EQ(output.err, "Invalid output filename\n");
+    EXPECT_EQ(output.exitCode, 1);
     EXPECT_EQ(ReadFile(secret), "root's own");
     EXPECT_FALSE(fs::exists(box_ / "cron-job"));
     EXPECT_TRUE(IsLink(shared + "/job.bak"));
@@ -119,8 +122,8 @@ TEST_F(SafetyE2E, ABackupThatIsAFifoOrLeadsToOneStaysSo) {
       fs::create_symlink("pipe", box_ / "link.bak");
     }
     RunResult r = box_.Run({"/b", "/i:GBK", "/o:UTF8", stem + ".txt"});
-    EXPECT_EQ(r.out, stem + ".txt >> " + stem + ".txt\nFail to replace " + stem +
-                         ".bak (ReadOnly)\n" + kDone);
+    EXPECT_EQ(r.out, stem + ".txt >> " + stem + ".txt\n" + kDone);
+    EXPECT_EQ(r.err, "Fail to replace " + stem + ".bak (ReadOnly)\n");
     EXPECT_EQ(ReadFile(box_ / (stem + ".txt")), kConverted);
     EXPECT_TRUE(fs::is_fifo(box_ / (stem + ".bak")));
     fs::remove(box_ / "pipe");
@@ -148,26 +151,15 @@ TEST_F(SafetyE2E, BackupsCompareFilesNotNames) {
 }
 
 TEST_F(SafetyE2E, ABatchNeverOverwritesAnInputItHasNotReadYet) {
-  // A stem whose .htm the folder lists before its .txt: converting the .htm
-  // first into the .txt would destroy the .txt's own text.
-  std::string stem;
-  for (char c = 'a'; c <= 'z' && stem.empty(); ++c) {
-    const std::string s(1, c);
-    WriteFile(box_ / (s + ".txt"), kGbkText);
-    WriteFile(box_ / (s + ".htm"), kOtherGbk);
-    for (const auto& entry : fs::directory_iterator(box_.WorkDir())) {
-      const std::string name = entry.path().filename().string();
-      if (name == s + ".txt") break;
-      if (name == s + ".htm") stem = s;
-    }
-    if (stem.empty()) {
-      fs::remove(box_ / (s + ".txt"));
-      fs::remove(box_ / (s + ".htm"));
-    }
-  }
-  ASSERT_FALSE(stem.empty()) << "no name listed .htm first";
+  // a.htm comes before a.txt: converting it first into a.txt would destroy
+  // a.txt's own text.
+  const std::string stem = "a";
+  WriteFile(box_ / "a.txt", kGbkText);
+  WriteFile(box_ / "a.htm", kOtherGbk);
   RunResult r = box_.Run({"/b", "/i:GBK", "/o:UTF8", stem + ".*", "*.txt"});
-  EXPECT_EQ(r.out, "Invalid output filename\n" + stem + ".txt >> " + stem + ".txt\n" + kDone);
+  EXPECT_EQ(r.err, "Invalid output filename\n1 file refused\n");
+  EXPECT_EQ(r.out, stem + ".txt >> " + stem + ".txt\n" + kDone);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ReadFile(box_ / (stem + ".txt")), kConverted);
   EXPECT_EQ(ReadFile(box_ / (stem + ".bak")), kGbkText);
   EXPECT_EQ(ReadFile(box_ / (stem + ".htm")), kOtherGbk);
@@ -180,9 +172,10 @@ TEST_F(SafetyE2E, AFileListedTwiceInABatchIsConvertedOnce) {
   RunSettings inside;
   inside.workDir = box_ / "d";
   RunResult r = box_.Run({"/i:GBK", "/o:UTF8", "*.txt"}, inside);
-  EXPECT_EQ(r.exitCode, 0);
-  // Whichever name comes first is refused: the other is still to be read.
-  EXPECT_NE(r.out.find("Invalid output filename\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.exitCode, 1);
+  // a.txt comes first and is refused: l.txt, the same file, is still to be read.
+  EXPECT_EQ(r.err, "Invalid output filename\n1 file refused\n");
+  EXPECT_EQ(r.out, std::string("l.txt >> l.txt\n") + kDone);
   EXPECT_EQ(ReadFile(box_ / "d/a.txt"), kConverted);
   EXPECT_TRUE(IsLink(box_ / "d/l.txt"));
 }
@@ -195,12 +188,13 @@ TEST_F(SafetyE2E, OnlyCopiesReachTheDiskBeforeTheRename) {
   // (a temporary name aside).
   // Every thread of the run is traced, one file after another on threads
   // for the given count.
-  auto events = [&](const std::vector<std::string>& args, const std::string& threads = "1") {
+  auto events = [&](const std::vector<std::string>& args, const std::string& threads = "1",
+                    int status = 0) {
     const std::string log = box_.ProgramDir() + "trace.log";
     RunResult r = Traced({"-f", "-E", "WENKIT_THREADS=" + threads, "-y", "-o", log, "-e",
                           "trace=fsync,fdatasync,rename,renameat,renameat2,linkat"},
                          args);
-    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.exitCode, status) << r.out << r.err;
     std::ifstream in(log);
     std::string line, seen;
     while (std::getline(in, line)) {
@@ -239,7 +233,7 @@ TEST_F(SafetyE2E, OnlyCopiesReachTheDiskBeforeTheRename) {
   // backup's folder at once, before its original is replaced.
   WriteFile(box_ / "b.txt", kGbkText);
   const std::string batch = events({"/i:UTF8", "/o:UTF8", "?.txt"});
-  EXPECT_TRUE(batch == "f R:a.txt f R:b.txt d " || batch == "f R:b.txt f R:a.txt d ") << batch;
+  EXPECT_EQ(batch, "f R:a.txt f R:b.txt d ");
   // On threads the files are flushed ahead of their turns, each before its
   // rename (a file converted ahead whose turn finds it stale is flushed in
   // vain, and converted again).
@@ -260,9 +254,9 @@ TEST_F(SafetyE2E, OnlyCopiesReachTheDiskBeforeTheRename) {
     EXPECT_EQ(last, "d") << seen;
   };
   checkFlushes(events({"/i:UTF8", "/o:UTF8", "?.txt"}, "4"), {"a.txt", "b.txt"});
-  // Each file of a batch into one output replaces the one before it, an
-  // output of an input that stays.
-  EXPECT_EQ(events({"/i:UTF8", "/o:UTF8", "?.txt", "all.txt"}, "4"), "L:all.txt R:all.txt ");
+  // A batch into one output makes it from its first file and refuses the
+  // others, which would replace it.
+  EXPECT_EQ(events({"/i:UTF8", "/o:UTF8", "?.txt", "all.txt"}, "4", 1), "L:all.txt ");
 }
 
 TEST_F(SafetyE2E, AnInputThatChangesWhileConvertedInPlaceIsKept) {
@@ -277,10 +271,9 @@ TEST_F(SafetyE2E, AnInputThatChangesWhileConvertedInPlaceIsKept) {
   RunResult r = Traced({"-o", "/dev/null", "-e", "inject=linkat:delay_enter=3000000"},
                        {"/i:GBK", "/o:UTF8", "a.txt"});
   writer.join();
-  EXPECT_EQ(r.out,
-            "a.txt >> a.txt\nError: EInOutError: File changed while it was converted, left "
-            "as it was: " +
-                input + "\n");
+  EXPECT_EQ(r.out, "a.txt >> a.txt\n");
+  EXPECT_EQ(r.err, "Error: EInOutError: File changed while it was converted, left as it was: " +
+                       input + "\n");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ReadFile(input), kGbkText + "appended");
   EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
@@ -320,10 +313,9 @@ TEST_F(SafetyE2E, ThreadedBatchKeepsChangedInputsAndLeavesNoTemporaryFile) {
   ended = true;
   writer.join();
   EXPECT_EQ(changed.exitCode, 1);
-  EXPECT_NE(changed.out.find("\nError: EInOutError: File changed while it was converted, left as "
-                             "it was: "),
-            std::string::npos)
-      << changed.out;
+  EXPECT_TRUE(changed.err.starts_with(
+      "Error: EInOutError: File changed while it was converted, left as it was: "))
+      << changed.err;
   for (int i = 0; i < kFiles; ++i) {
     const std::string bytes = ReadFile(box_ / BatchInput(i));
     EXPECT_EQ(bytes.substr(0, kGbkText.size() + 1), kGbkText + "+");
@@ -385,7 +377,8 @@ TEST_F(SafetyE2E, ThreadedBatchReportsAFailingCloseAtItsTurn) {
                               args);
     const std::set<std::string> left = DirectoryNames(box_ / "out");
     fs::remove_all(box_ / "out");
-    return std::make_tuple(failed.out, failed.exitCode, left);
+    // The progress lines, then the report.
+    return std::make_tuple(failed.out + failed.err, failed.exitCode, left);
   };
   const auto serial = run("1");
   EXPECT_EQ(run("4"), serial);
@@ -527,7 +520,8 @@ TEST_F(SafetyE2E, AnOutputFolderTooDeepToMakeLeavesNothing) {
   std::string deep;
   for (int level = 0; level < 10000; ++level) deep += "a/";
   RunResult r = box_.Run({"/i:GBK", "/o:UTF8", "a.txt", deep + "b.txt"});
-  EXPECT_EQ(r.out, "Fail to create output directory\n");
+  EXPECT_EQ(r.err, "Fail to create output directory\n");
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(DirectoryNames(box_.WorkDir()), std::set<std::string>{"a.txt"});
 }

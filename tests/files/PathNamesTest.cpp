@@ -30,6 +30,8 @@ struct NameCase {
 };
 
 TEST(PathNames, IsValidFileName) {
+  // Only what POSIX forbids: the empty name and a NUL byte; Windows's
+  // reserved characters are ordinary ones here.
   const NameCase cases[] = {
       {"/data/*.txt", true},
       {"a?.txt", true},
@@ -39,21 +41,20 @@ TEST(PathNames, IsValidFileName) {
       {"/dir/", true},
       {"report.txt", true},
       {"\xB0\xA1.txt", true},  // a GBK character
+      {"x|y", true},
+      {"report [final].txt", true},
+      {"a]b", true},
+      {"a<b>c", true},
+      {"a\"b", true},
+      {"/path/.", true},
+      {".", true},
+      {"\x81\x5B.txt", true},
       {"", false},
-      {"x|y", false},
-      {"[1].txt", false},
-      {"a]b", false},
-      {"a<b", false},
-      {"a>b", false},
-      {"a\"b", false},
-      {"/path/.", false},
-      {".", false},
-      {"\x81\x5B.txt", false},  // a trail byte with the value of "[" counts too
-      {"\x81\x7C.txt", false},  // ... and one with the value of "|"
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsValidFileName(c.name), c.valid) << "name: '" << c.name << "'";
   }
+  EXPECT_FALSE(IsValidFileName(std::string("a\0b", 3)));
 }
 
 struct PatternCase {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/Error.h"
@@ -28,10 +29,34 @@ TEST(Error, KindsAndMessages) {
   }
 }
 
-TEST(Error, UncaughtReportIsOneLineOnStandardOutput) {
-  testing::internal::CaptureStdout();
-  ReportUncaughtError("EFOpenError", "Cannot open file a.txt");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: EFOpenError: Cannot open file a.txt\n");
+TEST(Error, UncaughtReportIsOneLineOnStandardErrorWithItsCause) {
+  struct Case {
+    const char* kind;
+    const char* message;
+    int cause;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"EFOpenError", "Cannot open file a.txt", 0, "Error: EFOpenError: Cannot open file a.txt\n"},
+      {"EWriteError", "Stream write error", ENOSPC,
+       "Error: EWriteError: Stream write error (No space left on device)\n"},
+      {"EFOpenError", "Cannot open file a.txt", EACCES,
+       "Error: EFOpenError: Cannot open file a.txt (Permission denied)\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ReportUncaughtError(c.kind, c.message, c.cause);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+}
+
+TEST(Error, KindsCarryTheirCause) {
+  EXPECT_EQ(WriteError(ENOSPC).Cause(), ENOSPC);
+  EXPECT_EQ(FOpenError("a", EACCES).Cause(), EACCES);
+  EXPECT_EQ(FCreateError("a").Cause(), 0);
+  EXPECT_EQ(std::string(IniFileError("x.ini", EROFS).what()), "Unable to write to x.ini");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(MemoryStream, MappedFileCutShortEndsWithTheReadError) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(out[1], STDERR_FILENO);
     HandleMappedFileFaults();
     MemoryStream s;
     s.LoadFromFile(path);

@@ -21,9 +21,9 @@ std::string Line(std::initializer_list<uint16_t> codes) { return Codes(codes) + 
 class CodeTablesLoad : public ::testing::Test {
  protected:
   std::string Load(const std::string& strtbl) {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     tables_ = LoadCodeTablesFrom(strtbl);
-    return testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
   }
   uint16_t ToBig5(uint16_t gbk) const { return tables_.GbkToBig5(gbk - 0x8140); }
   uint16_t ToGbk(uint16_t big5) const { return tables_.Big5ToGbk(big5 - 0xA140); }

@@ -72,9 +72,9 @@ class PhraseDirTest : public ::testing::Test {
   }
   // Loads the set and returns what the loader printed.
   std::string LoadCapturingOutput(PhraseSet set) {
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     Load(set);
-    return ::testing::internal::GetCapturedStdout();
+    return ::testing::internal::GetCapturedStderr();
   }
   // The set as last loaded; empty lists before.
   const PhraseLists& Loaded(PhraseSet set) const { return set == PhraseSet::Big5 ? big5_ : gbk_; }

@@ -14,10 +14,10 @@ namespace {
 class ShippedCodeTables : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     loaded_ = LoadCodeTablesFrom(ResourceBytes("STRTBL"), ResourceBytes("STANDINS"),
                                  ResourceBytes("CP950X"));
-    loaderOutput_ = testing::internal::GetCapturedStdout();
+    loaderOutput_ = testing::internal::GetCapturedStderr();
     tables_ = LoadCodeTables();
   }
   static std::u16string Convert(const std::u16string& text, TableDirection direction) {

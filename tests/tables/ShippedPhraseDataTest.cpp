@@ -39,9 +39,9 @@ const ShippedSet kShippedSets[] = {
 class ShippedPhraseData : public PhraseDirTest {
  public:
   static void SetUpTestSuite() {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     codes_ = LoadCodeTables();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
   void SetUp() override {
     PhraseDirTest::SetUp();

@@ -36,16 +36,22 @@ inline void ModelRewriteMetaCharset(std::u16string& text, std::u16string_view ne
   }
   for (size_t i = 0; i < tagCount; ++i) {
     if (ends[i] == noEnd) continue;
-    for (std::string_view ascii : CharsetNameTable) {
+    for (size_t k = 0; k < CharsetNameTable.size() + CharsetLabelTable.size(); ++k) {
+      const bool label = k >= CharsetNameTable.size();
+      const std::string_view ascii =
+          label ? CharsetLabelTable[k - CharsetNameTable.size()] : CharsetNameTable[k];
       const std::u16string name(ascii.begin(), ascii.end());
       engine.Reset();
       engine.PreparePattern(name, 0);
       size_t ms;
       size_t me;
       if (!engine.SearchFirst(text.data() + starts[i], ends[i] - starts[i], ms, me)) continue;
-      SpliceUtf16(text, newName, starts[i] + ms + 1, starts[i] + me + 1);
+      const CharsetRange range = CharsetRangeOf(
+          std::u16string_view(text).substr(starts[i], ends[i] - starts[i]), ms, me - ms);
+      if (label && !range.inLabel) continue;
+      SpliceUtf16(text, newName, starts[i] + range.start + 1, starts[i] + range.end + 1);
       const ptrdiff_t delta =
-          static_cast<ptrdiff_t>(newName.size()) - static_cast<ptrdiff_t>(me - ms);
+          static_cast<ptrdiff_t>(newName.size()) - static_cast<ptrdiff_t>(range.end - range.start);
       for (size_t later = i + 1; later < tagCount; ++later) {
         starts[later] += delta;
         if (ends[later] != noEnd) ends[later] += delta;
@@ -64,11 +70,17 @@ inline void ModelRewriteMetaCharsetBytes(std::string& bytes, std::string_view ne
     size_t g = FindNoCase(">", bytes, p);
     if (g == 0) g = bytes.size();
     const std::string tag = bytes.substr(p - 1, g - p + 1);
-    for (std::string_view name : CharsetNameTable) {
+    for (size_t k = 0; k < CharsetNameTable.size() + CharsetLabelTable.size(); ++k) {
+      const bool label = k >= CharsetNameTable.size();
+      const std::string_view name =
+          label ? CharsetLabelTable[k - CharsetNameTable.size()] : CharsetNameTable[k];
       const size_t q = FindNoCase(name, tag, 1);
       if (q == 0) continue;
-      SpliceBytes(bytes, newName, p + q - 1, p + q - 1 + name.size());
-      delta = static_cast<ptrdiff_t>(newName.size()) - static_cast<ptrdiff_t>(name.size());
+      const CharsetRange range = CharsetRangeOf(tag, q - 1, name.size());
+      if (label && !range.inLabel) continue;
+      SpliceBytes(bytes, newName, p + range.start, p + range.end);
+      delta =
+          static_cast<ptrdiff_t>(newName.size()) - static_cast<ptrdiff_t>(range.end - range.start);
       break;
     }
     position = g + delta;

@@ -63,6 +63,18 @@ class SplicedText {
     return Found(written, search(Tail(written).substr(0, to - written)));
   }
 
+  // Positions from..to - 1 of the text as it stands.
+  String Copy(size_t from, size_t to) const {
+    String out;
+    const size_t written = done_.size();
+    if (from < written) out.assign(done_, from, std::min(to, written) - from);
+    if (to > written) {
+      const size_t begin = std::max(from, written);
+      out.append(Tail(begin).substr(0, to - begin));
+    }
+    return out;
+  }
+
   // Whether positions at..at + what.size() - 1 hold `what`.
   bool Holds(size_t at, View what) const {
     const size_t written = done_.size();
@@ -104,6 +116,55 @@ class SplicedText {
   size_t next_ = 0;
   mutable String scratch_;
 };
+
+constexpr size_t kMaxLabel = 40;
+constexpr size_t kMaxSpaces = 8;
+
+template <typename Char>
+bool IsLabelChar(Char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.' || c == ':';
+}
+
+template <typename Char>
+bool IsSpace(Char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// Steps i back over up to kMaxSpaces spaces; false when there are more.
+template <typename Char>
+bool BackOverSpaces(std::basic_string_view<Char> tag, size_t& i) {
+  for (size_t n = 0; i > 0 && IsSpace(tag[i - 1]); ++n, --i) {
+    if (n == kMaxSpaces) return false;
+  }
+  return true;
+}
+
+template <typename Char>
+CharsetRange RangeOf(std::basic_string_view<Char> tag, size_t at, size_t length) {
+  const CharsetRange name{at, at + length, false};
+  size_t start = at;
+  size_t end = at + length;
+  while (start > 0 && IsLabelChar(tag[start - 1])) {
+    if (end - start == kMaxLabel) return name;
+    --start;
+  }
+  while (end < tag.size() && IsLabelChar(tag[end])) {
+    if (end - start == kMaxLabel) return name;
+    ++end;
+  }
+  size_t i = start;
+  if (i > 0 && (tag[i - 1] == '"' || tag[i - 1] == '\'')) --i;
+  if (!BackOverSpaces(tag, i) || i == 0 || tag[i - 1] != '=') return name;
+  --i;
+  if (!BackOverSpaces(tag, i) || i < 7) return name;
+  constexpr std::string_view kCharset = "charset";
+  for (size_t k = 0; k < kCharset.size(); ++k) {
+    const Char c = tag[i - kCharset.size() + k];
+    if (c != kCharset[k] && c != kCharset[k] - 'a' + 'A') return name;
+  }
+  return {start, end, true};
+}
 
 using SplicedUtf16 = SplicedText<std::u16string>;
 
@@ -201,6 +262,14 @@ std::vector<size_t> TagEnds(const std::u16string& text, const std::vector<size_t
 
 }  // namespace
 
+CharsetRange CharsetRangeOf(std::u16string_view tag, size_t at, size_t length) {
+  return RangeOf(tag, at, length);
+}
+
+CharsetRange CharsetRangeOf(std::string_view tag, size_t at, size_t length) {
+  return RangeOf(tag, at, length);
+}
+
 void RewriteMetaCharset(std::u16string& text, std::u16string_view newName) {
   std::vector<size_t> starts;
   {
@@ -219,24 +288,34 @@ void RewriteMetaCharset(std::u16string& text, std::u16string_view newName) {
 
   std::deque<NameTracker> names;  // the engines cannot be moved
   for (std::string_view name : CharsetNameTable) names.emplace_back(name);
+  for (std::string_view label : CharsetLabelTable) names.emplace_back(label);
 
   SplicedUtf16 current(text);
   ptrdiff_t shift = 0;
   for (size_t i = 0; i < starts.size() && ends[i] != NoEnd; ++i) {
     const size_t start = starts[i] + shift;
     const size_t end = ends[i] + shift;
-    for (NameTracker& name : names) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      NameTracker& name = names[k];
       size_t at = name.FirstFrom(current, start);
       // A name cannot hold a ">", so one that starts inside the tag ends
       // inside it, unless the shifts have moved the end off the ">".
       if (at != NoEnd && at < end && at + name.length() > end)
         at = name.FindWithin(current, start, end);
       if (at == NoEnd || at + name.length() > end) continue;
+      // The label around the name, looked at in a window of the tag.
+      const size_t from = std::max(start, at - std::min(at, kCharsetLabelReach));
+      const size_t to = std::min(end, at + name.length() + kCharsetLabelReach);
+      CharsetRange range = CharsetRangeOf(current.Copy(from, to), at - from, name.length());
+      if (!range.inLabel && k >= CharsetNameTable.size()) continue;  // a label only there
+      range.start += from;
+      range.end += from;
+      const size_t length = range.end - range.start;
       // A tag that already names the new charset, as written, stays as it is.
-      if (name.length() == newName.size() && current.Holds(at, newName)) break;
-      current.Replace(at, name.length(), newName);
-      for (NameTracker& other : names) other.Replaced(current, at, name.length(), newName.size());
-      shift += static_cast<ptrdiff_t>(newName.size()) - static_cast<ptrdiff_t>(name.length());
+      if (length == newName.size() && current.Holds(range.start, newName)) break;
+      current.Replace(range.start, length, newName);
+      for (NameTracker& other : names) other.Replaced(current, range.start, length, newName.size());
+      shift += static_cast<ptrdiff_t>(newName.size()) - static_cast<ptrdiff_t>(length);
       break;
     }
   }
@@ -256,11 +335,17 @@ void RewriteMetaCharsetBytes(std::string& bytes, std::string_view newName) {
     if (g == 0) g = rest.size();
     const std::string_view tag = rest.substr(p - 1, g - p + 1);
     ptrdiff_t delta = 0;
-    for (std::string_view name : CharsetNameTable) {
+    for (size_t k = 0; k < CharsetNameTable.size() + CharsetLabelTable.size(); ++k) {
+      const bool label = k >= CharsetNameTable.size();
+      const std::string_view name =
+          label ? CharsetLabelTable[k - CharsetNameTable.size()] : CharsetNameTable[k];
       const size_t q = FindNoCase(name, tag, 1);
       if (q == 0) continue;
-      current.Replace(from + p + q - 2, name.size(), newName);
-      delta = static_cast<ptrdiff_t>(newName.size()) - static_cast<ptrdiff_t>(name.size());
+      const CharsetRange range = CharsetRangeOf(tag, q - 1, name.size());
+      if (label && !range.inLabel) continue;
+      const size_t length = range.end - range.start;
+      current.Replace(from + p - 1 + range.start, length, newName);
+      delta = static_cast<ptrdiff_t>(newName.size()) - static_cast<ptrdiff_t>(length);
       break;
     }
     // The tag's last byte is its ">" (or the text's last byte), where no

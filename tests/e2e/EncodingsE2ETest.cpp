@@ -70,6 +70,22 @@ TEST_F(EncodingsE2E, MetaCharsetOfGb18030OutputIsGb18030) {
             "<html><head><meta charset=\"gb18030\"></head><body>" + kGbkText);
 }
 
+// A label other tools write for the input's code is replaced whole, on the
+// direct ways between GBK and Big5 (bytes) and through Unicode alike.
+TEST_F(EncodingsE2E, MetaLabelsOfOtherToolsAreReplacedWhole) {
+  const auto page = [](const std::string& label) {
+    return "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + label + "\">";
+  };
+  EXPECT_EQ(Convert({"/i:BIG5", "/o:GBK", "/f:S"}, page("big5-hkscs") + kBig5Text, "a.htm"),
+            page("gb2312") + kGbkText);
+  EXPECT_EQ(Convert({"/i:GBK", "/o:BIG5"}, page("x-gbk") + kGbkText, "a.htm"),
+            page("big5") + kBig5Text);
+  EXPECT_EQ(Convert({"/i:GB18030", "/o:UTF8"}, page("GB18030") + kGbkText, "a.htm"),
+            kUtf8Bom + page("utf-8") + kUtf8Text);
+  EXPECT_EQ(Convert({"/i:GBK", "/o:GB18030"}, page("cp936") + kGbkText, "a.htm"),
+            page("gb18030") + kGbkText);
+}
+
 // Code page 950 reads its duplicate codes as their characters; each is
 // written with its character's own code. The direct way to GBK (the
 // simplified face) reads them as the decoder does.

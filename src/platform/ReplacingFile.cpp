@@ -382,7 +382,10 @@ void ReplacingFile::CheckUnchanged() const {
 // target's name does.
 void ReplacingFile::NameTemporaryFile(const std::string& dir) {
   static std::atomic<unsigned> counter{0};
-  const std::string prefix = dir + "/.wenkit-" + std::to_string(::getpid()) + "-";
+  // The process's id, asked once rather than for every file a batch replaces;
+  // a name another process (a fork) took already is passed over below.
+  static const std::string pid = std::to_string(::getpid());
+  const std::string prefix = dir + "/.wenkit-" + pid + "-";
   const bool unnamed = fd_ >= 0;
   int cause = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The whole-process benchmarks, start to end: installs the peers when missing
-# (Debian packages opencc, icu-devtools, gnuplot-nox, time, nodejs, npm;
+# (Debian packages opencc, icu-devtools, gnuplot-nox, time, strace, nodejs, npm;
 # glibc's iconv is there; the npm packages opencc-js and iconv-lite into
 # BUILD_DIR/bench-npm), builds wenkit (Release), builds the corpus from the chinese-poetry npm
 # package, times every case and writes bench/results/ (results.md,
@@ -23,6 +23,7 @@ command -v opencc >/dev/null || need="$need opencc"
 command -v uconv >/dev/null || need="$need icu-devtools"
 command -v gnuplot >/dev/null || need="$need gnuplot-nox"
 [ -x /usr/bin/time ] || need="$need time"
+command -v strace >/dev/null || need="$need strace"
 command -v node >/dev/null || need="$need nodejs"
 command -v npm >/dev/null || need="$need npm"
 if [ -n "$need" ]; then

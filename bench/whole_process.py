@@ -27,6 +27,7 @@ import json
 import os
 import platform
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -37,18 +38,19 @@ README_BEGIN = "<!-- bench-results:begin -->"
 README_END = "<!-- bench-results:end -->"
 
 
-def run_once(cmd, cwd):
+def run_once(cmd, cwd, fresh=True):
     """Runs a shell command; returns (seconds, peak RSS in bytes).
 
     The peak comes from GNU time, the largest process of the command: a child
     forked by this script would start with the script's own resident memory.
     """
     peak_file = os.path.join(cwd, ".peak")
-    # Every command writes new files: replacing one would add the time to
-    # free the old file's blocks.
-    if os.path.exists(os.path.join(cwd, "out.txt")):
-        os.unlink(os.path.join(cwd, "out.txt"))
-    shutil.rmtree(os.path.join(cwd, "bout"), ignore_errors=True)
+    # Every command writes new files unless told to replace the outputs of
+    # the run before: replacing one adds the time to free the old file's blocks.
+    if fresh:
+        if os.path.exists(os.path.join(cwd, "out.txt")):
+            os.unlink(os.path.join(cwd, "out.txt"))
+        shutil.rmtree(os.path.join(cwd, "bout"), ignore_errors=True)
     start = time.perf_counter()
     proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, "/bin/sh", "-c", cmd],
                           cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -59,19 +61,27 @@ def run_once(cmd, cwd):
         return elapsed, int(f.read().split()[-1]) * 1024
 
 
-def measure(commands, runs, cwd, warmup=True):
-    """commands: list of (label, shell command). Alternates them; returns stats."""
+def measure(commands, runs, cwd, warmup=True, fresh=True, prepare=None):
+    """commands: list of (label, shell command). Alternates them; returns stats.
+
+    fresh False keeps each command's outputs for the next, which replaces
+    them; prepare, a shell command, runs untimed before each run."""
     times = {label: [] for label, _ in commands}
     peak = {label: 0 for label, _ in commands}
+    def before():
+        if prepare:
+            subprocess.run(prepare, shell=True, cwd=cwd, check=True)
     if warmup:
         for label, cmd in commands:  # page cache, index files
-            run_once(cmd, cwd)
+            before()
+            run_once(cmd, cwd, fresh)
     for _ in range(runs):
         for label, cmd in commands:
+            before()
             # The outputs of the runs before (up to 1.5 GB) would otherwise
             # be written back to disk while this one runs.
             os.sync()
-            t, rss = run_once(cmd, cwd)
+            t, rss = run_once(cmd, cwd, fresh)
             times[label].append(t)
             peak[label] = max(peak[label], rss)
     return {label: (statistics.median(v), min(v), max(v), peak[label]) for label, v in times.items()}
@@ -454,7 +464,79 @@ def run_cases(args, wenkit, corpus, work, report):
             max(2, args.runs // 2), work)
         report.add_case("batch 10,000 files GBK->UTF8", total, stats)
         at_least("batch 10,000 files GBK->UTF8", stats, f"iconv, xargs -P {cores}", 3)
+
+        # The same batch again over the outputs of the run before.
+        stats = measure([(label, cmd.replace("mkdir -p bout && ", "")) for label, cmd in [
+            ("wenkit", f"{wk} /q /i:GBK /o:UTF8 '{batch}/*.txt' 'bout/*.utf'"),
+            ("wenkit 1 thread", f"{one} /q /i:GBK /o:UTF8 '{batch}/*.txt' 'bout/*.utf'"),
+            (f"iconv, xargs -P {cores}", f"find {batch} -name '*.txt' -print0 | "
+                                         f"xargs -0 -n 100 -P {cores} sh -c '{each}' sh")]],
+            max(2, args.runs // 2), work, fresh=False)
+        report.add_case("batch 10,000 files replacing outputs", total, stats)
+        at_least("batch 10,000 files replacing outputs", stats, f"iconv, xargs -P {cores}", 3)
+
+        # In place, where every file is flushed before its rename, against
+        # the same batch to new outputs, with another writer keeping the disk
+        # busy: sync before each run, a copy of the inputs made untimed.
+        inplace = os.path.join(work, "inplace")
+        restore = f"rm -rf {inplace} && cp -r {batch} {inplace}"
+        busy = subprocess.Popen(
+            "while :; do dd if=/dev/zero of=busy.bin bs=1M count=3000 2>/dev/null; done",
+            shell=True, cwd=work, start_new_session=True)
+        try:
+            stats = measure([
+                ("wenkit", f"{wk} /q /i:GBK /o:UTF8 '{inplace}/*.txt'"),
+                ("wenkit 1 thread", f"{one} /q /i:GBK /o:UTF8 '{inplace}/*.txt'"),
+                ("wenkit, new outputs", f"mkdir -p bout && {wk} /q /i:GBK /o:UTF8 "
+                                        f"'{inplace}/*.txt' 'bout/*.utf'"),
+                ("wenkit 1 thread, new outputs", f"mkdir -p bout && {one} /q /i:GBK /o:UTF8 "
+                                                 f"'{inplace}/*.txt' 'bout/*.utf'")],
+                max(2, args.runs // 2), work, prepare=restore)
+        finally:
+            os.killpg(busy.pid, signal.SIGTERM)
+            busy.wait()
+            for name in ("busy.bin",):
+                if os.path.exists(os.path.join(work, name)):
+                    os.unlink(os.path.join(work, name))
+        report.add_case("batch 10,000 files in place, busy disk", total, stats)
+        for mine, new_outputs in (("wenkit", "wenkit, new outputs"),
+                                  ("wenkit 1 thread", "wenkit 1 thread, new outputs")):
+            r = stats[mine][0] / stats[new_outputs][0]
+            report.check(f"batch in place on a busy disk ({mine}): at most 1.5x the time of "
+                         f"{new_outputs}", f"{r:.2f}x", r <= 1.5)
+        shutil.rmtree(inplace, ignore_errors=True)
+
+        # System calls per file of a batch to new outputs, counted by strace
+        # (counts, unlike times, do not depend on the machine's load).
+        if shutil.which("strace"):
+            files = 1000
+            for label, env in (("wenkit", ""), ("wenkit 1 thread", "WENKIT_THREADS=1 ")):
+                calls = syscalls_per_file(env, wk, batch, files, work)
+                report.check(f"system calls per file, batch of {files} to new outputs "
+                             f"({label}): at most 12", f"{calls:.1f}", calls <= 12)
     return report
+
+
+def syscalls_per_file(env, program, batch, files, work):
+    """strace -f -c of a batch of the first files of batch to new outputs."""
+    some = os.path.join(work, "syscalls")
+    shutil.rmtree(some, ignore_errors=True)
+    os.makedirs(some)
+    for name in sorted(os.listdir(batch))[:files]:
+        shutil.copy(os.path.join(batch, name), some)
+    shutil.rmtree(os.path.join(work, "bout"), ignore_errors=True)
+    os.makedirs(os.path.join(work, "bout"))
+    summary = os.path.join(work, "syscalls.txt")
+    subprocess.run(f"{env}strace -f -c -o {summary} {program} /q /i:GBK /o:UTF8 '{some}/*.txt' "
+                   "'bout/*.utf'", shell=True, cwd=work, check=True)
+    total = 0
+    with open(summary) as f:
+        for line in f:
+            if line.split()[-1:] == ["total"]:
+                total = int(line.split()[3])  # % time, seconds, usecs/call, calls
+    shutil.rmtree(some)
+    shutil.rmtree(os.path.join(work, "bout"))
+    return total / files
 
 
 if __name__ == "__main__":

@@ -17,7 +17,10 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The demo runs the program alone, so only the program (and the phrase data
+# copied beside it) is built, not the libraries and tests.
+demo: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target wenkit
 	sh samples/demo.sh $(BUILD)/wenkit
 
 # Without GoogleTest the build leaves the tests out; configure again in case
@@ -29,8 +32,12 @@ test: build
 
 # The program folder is $(PREFIX)/lib/wenkit (WENKIT_PROGRAM_SUBDIR), linked from $(PREFIX)/bin/wenkit.
 # uninstall removes what the last install from $(BUILD) put under $(PREFIX).
+# Then one line says what to set when python3 or pkg-config would not find
+# what went under this prefix (as for ~/.local, whose site folder python3
+# names by its own version).
 install: build
 	cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
+	@sh cmake/InstallHint.sh "$(abspath $(PREFIX))" "$(BUILD)/CMakeCache.txt"
 
 uninstall:
 	cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt \

@@ -4,7 +4,7 @@
 # glibc's iconv is there; the npm packages opencc-js and iconv-lite into
 # BUILD_DIR/bench-npm), builds wenkit (Release), builds the corpus from the chinese-poetry npm
 # package, times every case and writes bench/results/ (results.md,
-# results.tsv, throughput.png) and the results section of README.md.
+# results.tsv, throughput.png).
 #   bench/run.sh [BUILD_DIR]
 # Environment: BENCH_CORPUS (corpus folder, default BUILD_DIR/corpus),
 # BENCH_RUNS (timed runs per command, default 5), BENCH_QUICK=1 (no 1 GB case
@@ -49,5 +49,5 @@ quick=""
 [ "${BENCH_QUICK:-0}" = 1 ] && quick=--quick
 # shellcheck disable=SC2086
 python3 "$here/whole_process.py" --wenkit "$build/wenkit" --corpus "$corpus" \
-  --out "$here/results" --runs "$runs" --readme "$top/README.md" \
+  --out "$here/results" --runs "$runs" \
   --node-modules "$npm_dir/node_modules" ${BENCH_BASELINE:+--baseline "$BENCH_BASELINE"} $quick

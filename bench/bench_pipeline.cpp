@@ -17,6 +17,7 @@
 #include "convert/Pipeline.h"
 #include "platform/FileReading.h"
 #include "tables/CodeTables.h"
+#include "tables/FaceSources.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
@@ -42,9 +43,10 @@ class CountingSink final : public ByteSink {
 };
 
 void BM_ConvertStream(benchmark::State& state, const char* file, CodeKind in, CodeKind out,
-                      Face face) {
+                      Face face, bool typefaceInUnicode = true) {
   const std::string& input = Corpus(file);
-  const ConvertOptions options{.CodeIn = in, .CodeOut = out, .Face = face};
+  ConvertOptions options{.CodeIn = in, .CodeOut = out, .Face = face};
+  options.TypefaceInUnicode = typefaceInUnicode;
   MemoryStream stream;
   size_t outputSize = 0;
   for (auto _ : state) {
@@ -64,6 +66,11 @@ void BM_ConvertStream(benchmark::State& state, const char* file, CodeKind in, Co
 // Simplified text to the traditional face and back, as a user would convert.
 BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToUtf8_Traditional, "simp.utf8", UTF8, UTF8, Traditional);
 BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToUtf8_Simplified, "trad.utf8", UTF8, UTF8, Simplified);
+// The same through the code pages, as TypefaceInUnicode=0 asks.
+BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToUtf8_Traditional_CodePages, "simp.utf8", UTF8, UTF8,
+                  Traditional, false);
+BENCHMARK_CAPTURE(BM_ConvertStream, Utf8ToUtf8_Simplified_CodePages, "trad.utf8", UTF8, UTF8,
+                  Simplified, false);
 BENCHMARK_CAPTURE(BM_ConvertStream, GbkToBig5_Traditional_Direct, "simp.gbk", GBK, BIG5,
                   Traditional);
 BENCHMARK_CAPTURE(BM_ConvertStream, Big5ToGbk_Simplified_Direct, "trad.big5", BIG5, GBK,
@@ -95,7 +102,9 @@ int main(int argc, char** argv) {
   const PhraseLists gbk = LoadPhraseTables(PhraseSet::Gbk, dataDir);
   std::fprintf(stderr, "phrases loaded: Big5 %zu, GBK %zu\n", big5.PhraseList.size(),
                gbk.PhraseList.size());
-  tables = std::make_unique<const ConvertTables>(LoadCodeTables(), big5, gbk);
+  tables = std::make_unique<const ConvertTables>(LoadCodeTables(), big5, gbk,
+                                                 LoadUnicodeFace(Traditional, "", {}),
+                                                 LoadUnicodeFace(Simplified, "", {}));
 
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());

@@ -81,12 +81,11 @@
 #include "encoding/CodePage.h"
 #include "encoding/UnicodeCodec.h"
 #include "tables/CodeTables.h"
+#include "tables/FaceSources.h"
 
 namespace {
 
 using namespace wenkit;
-
-constexpr char16_t kWhiteSquare = u'\x25A1';
 
 std::u16string FromUtf8(const std::string& text) {
   std::u16string out(text.size(), u'\0');
@@ -137,35 +136,15 @@ struct SetRecipe {
 
 // The code pages and the table of one data file's set.
 struct CodePageSet {
-  int sourceCodePage;
   TableDirection direction;
   int targetCodePage;
   const CodeTables& codes;
 };
 
-// What the pass meets for the text: the text in the first code page, turned
-// by the table. For the GBK set, a character that Big5 or the table cannot
-// carry is put back as the simplified typeface step does, in code page 936.
-// False when a character cannot be carried at all.
+// What the pass meets for the text (the program's own rule, FixPassKey).
 bool PassKey(const CodePageSet& set, const std::u16string& text, std::string& key) {
-  key.clear();
-  for (const char16_t unit : text) {
-    std::string bytes;
-    if (Encode(std::u16string(1, unit), set.sourceCodePage, bytes)) {
-      TranslateDbcs(bytes.data(), bytes.size(), set.direction, set.codes);
-      const std::u16string back = CodePageToUtf16(bytes, set.targetCodePage);
-      const bool gap = back == std::u16string(1, kWhiteSquare) && unit != kWhiteSquare;
-      if (!gap || set.direction == GbkToBig5) {
-        key += bytes;
-        continue;
-      }
-    } else if (set.direction == GbkToBig5) {
-      return false;
-    }
-    if (!Encode(std::u16string(1, unit), set.targetCodePage, bytes)) return false;
-    key += bytes;
-  }
-  return true;
+  return FixPassKey(set.direction == GbkToBig5 ? PhraseSet::Big5 : PhraseSet::Gbk, text, set.codes,
+                    key);
 }
 
 // Character boundaries of a key in its code page.
@@ -798,13 +777,13 @@ int main(int argc, char** argv) {
     const std::set<std::u16string> excluded = ReadExclusions(argv[4]);
     const std::string outputDir = std::string(argv[6]) + "/";
 
-    WriteDataFile(CodePageRecipe({936, GbkToBig5, 950, codes}),
+    WriteDataFile(CodePageRecipe({GbkToBig5, 950, codes}),
                   Big5Sources(debian, words, excluded, nullptr), "Big5 (traditional)",
                   outputDir + "b5fix.dat");
     // The fix pass meets a character after the table: where the table gives
     // two Big5 characters one GBK code (麼 and 么 both 么), an entry for
     // the one would fire on the other.
-    const CodePageSet gbkSet{950, Big5ToGbk, 936, codes};
+    const CodePageSet gbkSet{Big5ToGbk, 936, codes};
     std::map<std::string, int> big5PerKey;
     for (uint32_t code = 0xA140; code <= 0xF9FE; ++code) {
       const std::u16string character =

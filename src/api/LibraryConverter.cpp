@@ -12,6 +12,7 @@
 #include "platform/FileReading.h"
 #include "platform/MemoryStream.h"
 #include "platform/Resources.h"
+#include "tables/FaceSources.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
@@ -27,37 +28,56 @@ const CodeTables& SharedCodeTables() {
   return codes;
 }
 
-// The set the face needs, from the caller's data file or the shipped one
-// carried inside; the other set empty, as the program loads them.
-PhraseLists PhraseListsFor(PhraseSet set, const ConvertOptions& options) {
-  if (!FaceNeeds(options.Face, set)) return PhraseLists::Empty(set);
+// The bytes of the set's data file: the caller's, or the shipped one
+// carried inside.
+std::string DataFileFor(PhraseSet set, const ConvertOptions& options) {
   const char* dataFile = InfoOf(set).DataFile;
-  if (options.DataDir.empty()) return PhraseListsFromData(set, ResourceBytes(dataFile));
+  if (options.DataDir.empty()) return std::string(ResourceBytes(dataFile));
   const std::string path = options.DataDir + dataFile;
-  std::string data;
   errno = 0;
   try {
-    data = ReadWholeFile(path);
+    return ReadWholeFile(path);
   } catch (const Error& e) {
     // The failed call's error number, 0 for a file that opened but is no
     // regular file.
     throw DataFileError(e.what(), errno);
   }
+}
+
+// The set the face needs, with the user's phrases among its lines; the
+// other set empty, as the program loads them.
+PhraseLists PhraseListsFor(PhraseSet set, const ConvertOptions& options,
+                           const std::vector<FacePhrase>& user) {
+  if (!FaceNeeds(options.Face, set)) return PhraseLists::Empty(set);
+  const std::string data =
+      DataWithPhrases(set, DataFileFor(set, options), user, SharedCodeTables());
   try {
     return PhraseListsFromData(set, data);
   } catch (const std::runtime_error& e) {
-    throw DataFileError(path + " is not phrase data: " + e.what(), 0);
+    const std::string name = options.DataDir.empty() ? "the shipped phrase data"
+                                                     : options.DataDir + InfoOf(set).DataFile;
+    throw DataFileError(name + " is not phrase data: " + e.what(), 0);
   }
 }
 
+// The tables of the options' face; for a face, its Unicode typeface too,
+// which the conversions take for output that holds every character.
 std::shared_ptr<const ConvertTables> TablesFor(const ConvertOptions& options) {
   auto load = [&options] {
     (void)*static_cast<const volatile char*>(&LibraryResources);
-    return std::make_shared<const ConvertTables>(SharedCodeTables(),
-                                                 PhraseListsFor(PhraseSet::Big5, options),
-                                                 PhraseListsFor(PhraseSet::Gbk, options));
+    const std::vector<FacePhrase> user = ReadUserPhraseFile(options.UserPhraseFile);
+    const Face face = options.Face;
+    std::shared_ptr<const UnicodeFace> unicode;
+    if (face == Traditional || face == Simplified) {
+      const PhraseSet set = face == Traditional ? PhraseSet::Big5 : PhraseSet::Gbk;
+      unicode = LoadUnicodeFace(face, DataFileFor(set, options), user);
+    }
+    return std::make_shared<const ConvertTables>(
+        SharedCodeTables(), PhraseListsFor(PhraseSet::Big5, options, user),
+        PhraseListsFor(PhraseSet::Gbk, options, user), face == Traditional ? unicode : nullptr,
+        face == Simplified ? unicode : nullptr);
   };
-  if (!options.DataDir.empty()) return load();
+  if (!options.DataDir.empty() || !options.UserPhraseFile.empty()) return load();
   // The shipped tables of each face are loaded once and shared.
   switch (options.Face) {
     case Traditional: {
@@ -86,8 +106,9 @@ MemoryStream StreamOf(std::string_view bytes) {
 
 LibraryConverter::LibraryConverter(ConvertOptions options)
     : options_(std::move(options)), tables_(TablesFor(options_)) {
-  // Read once above; the conversions need the folder no more.
+  // Read once above; the conversions need the folder and the file no more.
   options_.DataDir.clear();
+  options_.UserPhraseFile.clear();
 }
 
 void LibraryConverter::Convert(std::string_view input, ByteSink& output) const {

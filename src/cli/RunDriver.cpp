@@ -19,6 +19,9 @@
 #include "platform/IniFile.h"
 #include "platform/ReplacingFile.h"
 #include "platform/StandardStreams.h"
+#include "platform/Error.h"
+#include "platform/FileReading.h"
+#include "tables/FaceSources.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit {
@@ -31,18 +34,49 @@ std::string StripQuotes(const std::string& name) {
   return name.substr(1);
 }
 
-// The code tables always, and the phrase set of the face, whose index is
-// current or not by the settings as the run read them. incomplete tells
-// whether a set could not be loaded whole.
-ConvertTables LoadTablesFor(Face face, const std::string& programDir, const IniSnapshot& ini,
-                            bool& incomplete) {
+// The bytes of the set's data file in the folder; empty when there is none
+// or it cannot be read (the loading of the set reports that).
+std::string DataFileIn(PhraseSet set, const std::string& programDir) {
+  const std::string path = programDir + InfoOf(set).DataFile;
+  try {
+    return FileExists(path) ? ReadWholeFile(path) : std::string();
+  } catch (const Error&) {
+    return {};
+  }
+}
+
+// The code tables always; the phrase set of the face, whose index is current
+// or not by the settings as the run read them, or built in memory with the
+// user's own phrases among its lines; and the face's Unicode typeface where
+// the output takes it. incomplete tells whether a set could not be loaded
+// whole.
+ConvertTables LoadTablesFor(const ConvertOptions& asked, const std::string& programDir,
+                            const IniSnapshot& ini, bool& incomplete) {
+  const Face face = asked.Face;
+  const std::vector<FacePhrase> user = ReadUserPhraseFile(asked.UserPhraseFile);
+  const CodeTables codes = LoadCodeTables();
   auto setOf = [&](PhraseSet set) {
     if (!FaceNeeds(face, set)) return PhraseLists{};
+    if (!user.empty()) {
+      try {
+        return PhraseListsFromData(set,
+                                   DataWithPhrases(set, DataFileIn(set, programDir), user, codes));
+      } catch (const std::runtime_error&) {
+        // A data file that is no phrase data: the index's way reports it.
+      }
+    }
     PhraseLists lists = LoadPhraseTables(set, programDir, ini);
     incomplete = incomplete || lists.Incomplete;
     return lists;
   };
-  return ConvertTables(LoadCodeTables(), setOf(PhraseSet::Big5), setOf(PhraseSet::Gbk));
+  std::shared_ptr<const UnicodeFace> unicode;
+  if (UsesUnicodeFace(asked)) {
+    const PhraseSet set = face == Traditional ? PhraseSet::Big5 : PhraseSet::Gbk;
+    unicode = LoadUnicodeFace(face, DataFileIn(set, programDir), user);
+  }
+  return ConvertTables(codes, setOf(PhraseSet::Big5), setOf(PhraseSet::Gbk),
+                       face == Traditional ? unicode : nullptr,
+                       face == Simplified ? unicode : nullptr);
 }
 
 const char* HowText(DetectedBy how) {
@@ -96,7 +130,8 @@ int DetectOnly(const CommandLine& cmd, const Messages& say) {
 
 }  // namespace
 
-int RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads) {
+int RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads,
+                   std::string userDir) {
   cmd.FileIn = StripQuotes(cmd.FileIn);
   cmd.FileOut = StripQuotes(cmd.FileOut);
   Messages say(cmd.Quiet);
@@ -126,7 +161,7 @@ int RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads) {
   // comes from this one read; writes go to the file as it is then.
   const IniSnapshot ini(programDir + kSettingsFileName);
   const RunSettings settings =
-      RunSettings::Make(std::move(cmd), std::move(programDir), threads, say, ini);
+      RunSettings::Make(std::move(cmd), std::move(programDir), threads, say, ini, std::move(userDir));
   const CommandLine& asked = settings.Cmd;
   if (!batchRun && !fromStdin &&
       (IsIgnoredName(settings.Ignore, ExtractFileName(asked.FileIn)) ||
@@ -139,8 +174,8 @@ int RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads) {
 
   MemoryStream stream;
   RunTally tally;
-  const ConvertTables tables =
-      LoadTablesFor(asked.Convert.Face, settings.ProgramDir, ini, tally.Failed);
+  const ConvertTables tables = LoadTablesFor(settings.ConvertOptionsFor(asked.Convert.CodeIn, false),
+                                             settings.ProgramDir, ini, tally.Failed);
 
   BackupNames backups;
   FolderSyncs folders;

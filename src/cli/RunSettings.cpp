@@ -26,7 +26,7 @@ bool ReadFlag(const IniSnapshot& ini, const char* key, bool def) {
 }  // namespace
 
 RunSettings RunSettings::Make(CommandLine cmd, std::string programDir, unsigned threads,
-                              Messages messages, const IniSnapshot& ini) {
+                              Messages messages, const IniSnapshot& ini, std::string userDir) {
   RunSettings run;
   run.Cmd = std::move(cmd);
   run.ProgramDir = std::move(programDir);
@@ -45,6 +45,8 @@ RunSettings RunSettings::Make(CommandLine cmd, std::string programDir, unsigned 
     run.CurrentDir.clear();
     run.FullFileOut.clear();
   }
+  run.TypefaceInUnicode = ini.ReadBool(kSettingsSection, "TypefaceInUnicode", true);
+  run.UserDir = std::move(userDir);
   return run;
 }
 
@@ -55,6 +57,10 @@ ConvertOptions RunSettings::ConvertOptionsFor(CodeKind codeIn, bool html) const 
   options.AddBOMtoUTF8 = AddBOMtoUTF8;
   options.DataDir = ProgramDir;
   options.Threads = Threads;
+  options.TypefaceInUnicode = TypefaceInUnicode;
+  if (!UserDir.empty() && (options.Face == Traditional || options.Face == Simplified)) {
+    options.UserPhraseFile = UserDir + (options.Face == Traditional ? "traditional.txt" : "simplified.txt");
+  }
   return options;
 }
 

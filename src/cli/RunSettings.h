@@ -18,6 +18,8 @@ struct RunSettings {
   unsigned Threads = 1;    // for one large file, and a batch's files made ahead
   bool FixHtmlCharset = false;
   bool AddBOMtoUTF8 = false;  // read only for UTF-8 output
+  bool TypefaceInUnicode = true;  // Unicode output takes the typeface in Unicode characters
+  std::string UserDir;            // the user's own phrase files, with its trailing "/"; empty: none
   MaskList Ignore;            // compiled once for the run
   MaskList HtmlType;
   Messages Say;
@@ -30,7 +32,7 @@ struct RunSettings {
 
   // The settings of the keys of Wenkit.ini as the run read them.
   static RunSettings Make(CommandLine cmd, std::string programDir, unsigned threads,
-                          Messages messages, const IniSnapshot& ini);
+                          Messages messages, const IniSnapshot& ini, std::string userDir = {});
 
   // The conversion of one file: the run's codes and face with the code its
   // input is read in, the run's flags, and the file's own HTML flag.

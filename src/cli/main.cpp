@@ -46,6 +46,17 @@ unsigned ThreadCount() {
   return std::clamp(available, 1u, kDefaultMaxThreads);
 }
 
+// The folder of the user's own phrases, with its trailing "/": wenkit/ in
+// $XDG_CONFIG_HOME, else in ~/.config (a relative XDG_CONFIG_HOME counts
+// as unset, as the XDG rules say); empty when neither is known.
+std::string UserConfigDirectory() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/wenkit/";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/wenkit/";
+  return {};
+}
+
 int Run(int argc, char** argv) {
   if (!IsValidCodePage(936)) {
     Messages().Refusal("Error: Simplified Chinese Support is not installed");
@@ -79,7 +90,7 @@ int Run(int argc, char** argv) {
   }
   if (!cmd.UnknownCodeIn.empty())
     Messages(cmd.Quiet).Warning(UnknownCodeInWarning(cmd.UnknownCodeIn));
-  return RunCommandLine(std::move(cmd), std::move(programDir), threads);
+  return RunCommandLine(std::move(cmd), std::move(programDir), threads, UserConfigDirectory());
 }
 
 }  // namespace

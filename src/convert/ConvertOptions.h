@@ -17,6 +17,12 @@ struct ConvertOptions {
   bool ContinuesText = false;   // a later piece of a text fed in pieces: no mark is written
   bool OthersHoldFourByteCodes = false;  // other pieces of the text hold GB18030 four-byte codes
   std::string DataDir = {};     // folder of the phrase data and its index files, ending in "/"
+  // Output that holds every character converts the typeface in Unicode
+  // characters (false: through GBK and Big5, as code-page output does).
+  bool TypefaceInUnicode = true;
+  // The user's own phrases for the face (a UTF-8 file; empty: none), above
+  // the shipped ones on every path.
+  std::string UserPhraseFile = {};
   unsigned Threads = 1;         // threads a large text may be converted on
 };
 

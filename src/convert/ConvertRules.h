@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "convert/ConvertOptions.h"
 #include "encoding/EncodingTraits.h"
 #include "encoding/constant.h"
 #include "tables/PhraseTables.h"
@@ -65,6 +66,14 @@ constexpr CodeKind CodeReadAs(CodeKind detected) { return detected == CodeNone ?
 // GBK's for the simplified one, neither for the default.
 constexpr bool FaceNeeds(Face face, PhraseSet set) {
   return face == (set == PhraseSet::Big5 ? Traditional : Simplified);
+}
+
+// True when the conversion takes the typeface in Unicode characters: a face
+// to convert to, output that holds every character, and the setting not
+// turned off. Code-page output always takes the code pages' way.
+inline bool UsesUnicodeFace(const ConvertOptions& options) {
+  return (options.Face == Traditional || options.Face == Simplified) &&
+         options.TypefaceInUnicode && TraitsOf(options.CodeOut).HoldsAllUnicode;
 }
 
 }  // namespace wenkit

@@ -16,9 +16,13 @@ std::span<std::atomic<uint32_t>, UnitMemo::kSize> UnitMemo::Entries() const {
   return std::span<std::atomic<uint32_t>, kSize>(table, kSize);
 }
 
-ConvertTables::ConvertTables(const CodeTables& codes, PhraseLists big5, PhraseLists gbk)
+ConvertTables::ConvertTables(const CodeTables& codes, PhraseLists big5, PhraseLists gbk,
+                             std::shared_ptr<const UnicodeFace> traditional,
+                             std::shared_ptr<const UnicodeFace> simplified)
     : codes_(codes),
       big5_(PhraseSet::Big5, std::move(big5)),
-      gbk_(PhraseSet::Gbk, std::move(gbk)) {}
+      gbk_(PhraseSet::Gbk, std::move(gbk)),
+      traditional_(std::move(traditional)),
+      simplified_(std::move(simplified)) {}
 
 }  // namespace wenkit

@@ -3,12 +3,14 @@
 // once by the caller and handed to every conversion.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "encoding/constant.h"
 #include "tables/CodeTables.h"
 #include "tables/PhraseFix.h"
 #include "tables/PhraseTables.h"
+#include "tables/UnicodeFace.h"
 
 namespace wenkit {
 
@@ -31,7 +33,11 @@ class UnitMemo {
 class ConvertTables {
  public:
   // A set that was not loaded is given empty: its pass then changes nothing.
-  ConvertTables(const CodeTables& codes, PhraseLists big5, PhraseLists gbk);
+  // The Unicode typefaces, for output that holds every character; without
+  // the face's, such output takes the code pages' way too.
+  ConvertTables(const CodeTables& codes, PhraseLists big5, PhraseLists gbk,
+                std::shared_ptr<const UnicodeFace> traditional = nullptr,
+                std::shared_ptr<const UnicodeFace> simplified = nullptr);
 
   const CodeTables& Codes() const { return codes_; }
   // The set the phrase pass uses after the table conversion of direction.
@@ -46,12 +52,20 @@ class ConvertTables {
                                                                  bool unicodeOutput) const {
     return typefaceMemos_[face == Traditional ? 0 : 1][unicodeOutput ? 1 : 0].Entries();
   }
+  // The Unicode typeface of face, or nullptr when none was loaded for it.
+  const UnicodeFace* UnicodeFaceOf(Face face) const {
+    return face == Traditional ? traditional_.get()
+           : face == Simplified ? simplified_.get()
+                                : nullptr;
+  }
 
  private:
   CodeTables codes_;
   PhrasePass big5_;
   PhrasePass gbk_;
   UnitMemo typefaceMemos_[2][2];
+  std::shared_ptr<const UnicodeFace> traditional_;
+  std::shared_ptr<const UnicodeFace> simplified_;
 };
 
 }  // namespace wenkit

@@ -4,11 +4,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "convert/ConvertRules.h"
 #include "convert/HtmlCharset.h"
 #include "convert/LinePieces.h"
 #include "convert/NumericReferences.h"
@@ -97,6 +99,11 @@ void ReplaceHyphenationPoints(std::span<char16_t> text) {
   std::replace(text.begin(), text.end(), u'\x2027', u'\xFF0E');
 }
 
+// The Unicode typeface the conversion takes, or nullptr for the code pages' way.
+const UnicodeFace* UnicodeFaceFor(const ConvertOptions& options, const ConvertTables& tables) {
+  return UsesUnicodeFace(options) ? tables.UnicodeFaceOf(options.Face) : nullptr;
+}
+
 // Typeface step and encoding by the output code; the text is used up.
 std::string EncodeOutput(std::u16string& text, const ConvertOptions& options,
                          const ConvertTables& tables) {
@@ -104,7 +111,11 @@ std::string EncodeOutput(std::u16string& text, const ConvertOptions& options,
   const Face face = options.Face;
   // Big5 output with any face but Traditional keeps its characters as they are.
   if (codeOut == BIG5 && face != Traditional) return EncodeBig5Default(text, tables.Codes());
-  if (face == Traditional || face == Simplified) ConvertFace(text, face, codeOut, tables);
+  if (const UnicodeFace* unicode = UnicodeFaceFor(options, tables)) {
+    text = unicode->Convert(text);
+  } else if (face == Traditional || face == Simplified) {
+    ConvertFace(text, face, codeOut, tables);
+  }
   const EncodingTraits& traits = TraitsOf(codeOut);
   switch (traits.Family) {
     case CodeFamily::Utf16:
@@ -151,6 +162,26 @@ void Transcode(std::string_view bytes, CodeKind codeIn, CodeKind codeOut, ByteSi
   encoder.Finish();
 }
 
+using UnitSink = std::function<void(std::span<char16_t>)>;
+using FaceStep = std::function<void(PieceDecoder& input, const UnitSink& sink)>;
+
+// The face step over the pieces of the stream cut at line feeds, which no
+// phrase holds, each decoded, stepped and encoded on its own, on
+// options.Threads threads.
+void ConvertFaceLinePieces(const MemoryStream& stream, const ConvertOptions& options,
+                           const FaceStep& step, ByteSink& output) {
+  output.Append(MarkOf(options));
+  ConvertLinePieces(
+      stream.View(), options.CodeIn, options.Threads,
+      [&](std::string_view piece, ByteSink& out) {
+        PieceDecoder input(piece, options.CodeIn);
+        OutputEncoder encoder(options.CodeOut, out);
+        step(input, [&](std::span<char16_t> units) { encoder.Write(units); });
+        encoder.Finish();
+      },
+      output);
+}
+
 // The general path when the text needs no step that sees all of it at once
 // (meta tags, references, the default Big5 encoding): the text goes from
 // the input to the output a piece at a time, never whole in UTF-16, and the
@@ -170,21 +201,23 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options,
         output);
     return true;
   }
+  if (const UnicodeFace* unicode = UnicodeFaceFor(options, tables)) {
+    ConvertFaceLinePieces(
+        stream, options,
+        [unicode](PieceDecoder& input, const UnitSink& sink) {
+          ConvertFaceInUnicode(input, *unicode, sink);
+        },
+        output);
+    return true;
+  }
   if (stream.View().size() >= kThreadedMinBytes &&
       PrepareFacePieces(options.Face, codeOut, tables)) {
-    // No phrase holds a line feed, so the pieces take the face step alone.
-    output.Append(mark);
-    ConvertLinePieces(
-        stream.View(), codeIn, options.Threads,
-        [&](std::string_view piece, ByteSink& out) {
-          PieceDecoder input(piece, codeIn);
-          OutputEncoder encoder(codeOut, out);
-          if (!ConvertFacePieces(
-                  input, options.Face, codeOut, tables, [] {},
-                  [&](std::span<char16_t> units) { encoder.Write(units); })) {
+    ConvertFaceLinePieces(
+        stream, options,
+        [&](PieceDecoder& input, const UnitSink& sink) {
+          if (!ConvertFacePieces(input, options.Face, codeOut, tables, [] {}, sink)) {
             throw std::logic_error("a round trip the preparation passed gives other than one unit");
           }
-          encoder.Finish();
         },
         output);
     return true;

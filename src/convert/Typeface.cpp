@@ -257,6 +257,24 @@ void ConvertFace(std::u16string& text, Face face, CodeKind codeOut, const Conver
   if (!saved.empty()) RestoreMarkers(text, saved);
 }
 
+void ConvertFaceInUnicode(PieceDecoder& input, const UnicodeFace& face,
+                          const std::function<void(std::span<char16_t>)>& sink) {
+  std::u16string pending;  // the units a piece left for the next
+  std::u16string out;
+  for (;;) {
+    const std::span<char16_t> piece = input.Next();
+    const bool final = piece.empty();
+    pending.append(piece.data(), piece.size());
+    const size_t room = face.MaxOutput(pending.size());
+    if (out.size() < room) out.resize(room);
+    size_t consumed = 0;
+    const size_t written = face.Convert(pending.data(), pending.size(), out.data(), final, consumed);
+    if (written != 0) sink(std::span<char16_t>(out.data(), written));
+    pending.erase(0, consumed);
+    if (final) return;
+  }
+}
+
 std::string EncodeBig5Default(const std::u16string& text, const CodeTables& codes) {
   std::string out;
   out.reserve(2 * text.size());

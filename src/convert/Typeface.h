@@ -7,6 +7,7 @@
 #include "convert/ConvertTables.h"
 #include "convert/TextPieces.h"
 #include "encoding/constant.h"
+#include "tables/UnicodeFace.h"
 
 namespace wenkit {
 
@@ -35,6 +36,12 @@ bool ConvertFacePieces(PieceDecoder& input, Face face, CodeKind codeOut,
 // some code's round trip does not give exactly one unit: ConvertFacePieces
 // could then fail.
 bool PrepareFacePieces(Face face, CodeKind codeOut, const ConvertTables& tables);
+
+// The typeface step in Unicode characters over the whole text that input
+// gives, the result to sink piece by piece, in order: a phrase that a piece
+// cuts is held back and taken with the next piece.
+void ConvertFaceInUnicode(PieceDecoder& input, const UnicodeFace& face,
+                          const std::function<void(std::span<char16_t>)>& sink);
 
 // Big5 bytes of the text for BIG5 output with a face other than Traditional.
 std::string EncodeBig5Default(const std::u16string& text, const CodeTables& codes);

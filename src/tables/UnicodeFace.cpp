@@ -15,14 +15,6 @@ bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 bool IsSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xE000; }
 
-std::u16string FromUtf8(std::string_view text) {
-  std::u16string out(text.size(), u'\0');
-  const size_t bytes =
-      Utf8Decode(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out.data());
-  out.resize(bytes / 2);
-  return out;
-}
-
 // The characters of UTF-16 text, a surrogate pair as one.
 std::u32string CodePoints(std::u16string_view text) {
   std::u32string out;
@@ -51,6 +43,14 @@ bool SplitDataLine(std::string_view line, char& kind, std::string_view& first,
 }
 
 }  // namespace
+
+std::u16string Utf16FromUtf8(std::string_view text) {
+  std::u16string out(text.size(), u'\0');
+  const size_t bytes =
+      Utf8Decode(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out.data());
+  out.resize(bytes / 2);
+  return out;
+}
 
 char32_t UnicodeFace::CharacterAt(const char16_t* text, size_t i, size_t n, size_t& length) {
   const char32_t unit = text[i];
@@ -172,9 +172,9 @@ UnicodeFace::UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>
     if (!SplitDataLine(line, kind, first, second)) {
       throw std::runtime_error("typeface data line " + std::to_string(lineNumber) + " is bad");
     }
-    const std::u32string a = CodePoints(FromUtf8(first));
+    const std::u32string a = CodePoints(Utf16FromUtf8(first));
     if (kind == 'c' || kind == 'f') {
-      const std::u32string b = CodePoints(FromUtf8(second));
+      const std::u32string b = CodePoints(Utf16FromUtf8(second));
       if (a.size() != 1 || (kind == 'c' && b.size() != 1)) {
         throw std::runtime_error("typeface data line " + std::to_string(lineNumber) +
                                  " names no single character");
@@ -185,7 +185,7 @@ UnicodeFace::UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>
         forms_.emplace_back(a[0], b);
       }
     } else if (kind == 'p') {
-      phraseLines.emplace_back(FromUtf8(first), FromUtf8(second));
+      phraseLines.emplace_back(Utf16FromUtf8(first), Utf16FromUtf8(second));
     } else {
       throw std::runtime_error("typeface data line " + std::to_string(lineNumber) + " is bad");
     }

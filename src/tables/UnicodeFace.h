@@ -23,6 +23,9 @@
 
 namespace wenkit {
 
+// UTF-8 text as UTF-16 units (an ill-formed part as U+FFFD).
+std::u16string Utf16FromUtf8(std::string_view text);
+
 // One phrase and its replacement, in UTF-16 units.
 struct FacePhrase {
   std::u16string Phrase;

@@ -91,10 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SimplifiedToUbe", UTF8, UBE, "S", kBeyondGbk, "한국어 ß ✓ ™ ½ 😀 㮰 𠀀 国发\n"},
         Case{"SimplifiedToUtf8", UTF8, UTF8, "S", kBeyondGbk, "한국어 ß ✓ ™ ½ 😀 㮰 𠀀 国发\n"},
         Case{"SimplifiedToGbk", UTF8, GBK, "S", kBeyondGbk, "??? ? ? ? ? ?? ? ?? 国发\n"},
-        // Stand-ins (a look-alike, radicals, a variant) only where Big5 needs them.
-        Case{"StandInsKeptInUle", UTF8, ULE, "T", "二〇〇六 钅饣亊 国\n", "二〇〇六 钅饣亊 國\n"},
-        Case{"StandInsKeptInUbe", UTF8, UBE, "T", "二〇〇六 钅饣亊 国\n", "二〇〇六 钅饣亊 國\n"},
-        Case{"StandInsKeptInUtf8", UTF8, UTF8, "T", "二〇〇六 钅饣亊 国\n", "二〇〇六 钅饣亊 國\n"},
+        // Stand-ins (a look-alike, radicals, a variant) only where Big5 needs
+        // them: Unicode output has the radicals' own traditional forms.
+        Case{"StandInsKeptInUle", UTF8, ULE, "T", "二〇〇六 钅饣亊 国\n", "二〇〇六 釒飠亊 國\n"},
+        Case{"StandInsKeptInUbe", UTF8, UBE, "T", "二〇〇六 钅饣亊 国\n", "二〇〇六 釒飠亊 國\n"},
+        Case{"StandInsKeptInUtf8", UTF8, UTF8, "T", "二〇〇六 钅饣亊 国\n", "二〇〇六 釒飠亊 國\n"},
         Case{"StandInsInBig5", UTF8, BIG5, "T", "二〇〇六 钅饣亊 国\n", "二○○六 金食事 國\n"},
         Case{"StandInsInGbk", UTF8, GBK, "T", "二〇〇六 钅饣亊 国\n", "二○○六 金食事 國\n"},
         Case{"StandInsOnTheDirectPath", GBK, BIG5, "T", "二〇〇六 钅饣亊 国\n",

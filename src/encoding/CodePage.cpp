@@ -222,7 +222,6 @@ struct BlockClasses {
   uint64_t leads;   // 0x81..0xFE
   uint64_t trails;  // bytes that can be trails: 0x40..0xFE but 0x7F (every lead too)
   uint64_t high;    // 0x80..0xFF
-  uint64_t digits;  // 0x30..0x39, which after a lead may begin a four-byte code
 };
 
 #if defined(__SSE2__)
@@ -233,9 +232,7 @@ BlockClasses ClassifySse2(const uint8_t* p) {
   const __m128i x80 = _mm_set1_epi8(-128);
   const __m128i below40 = _mm_set1_epi8(0x3F);
   const __m128i del = _mm_set1_epi8(0x7F);
-  const __m128i belowDigits = _mm_set1_epi8(0x2F);
-  const __m128i aboveDigits = _mm_set1_epi8(0x3A);
-  BlockClasses c{0, 0, 0, 0};
+  BlockClasses c{0, 0, 0};
   for (size_t k = 0; k < kBlock; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
     const __m128i upper = _mm_cmplt_epi8(v, minusOne);  // 0x80..0xFE
@@ -245,9 +242,6 @@ BlockClasses ClassifySse2(const uint8_t* p) {
     c.leads |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(lead))) << k;
     c.trails |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(trail))) << k;
     c.high |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(v))) << k;
-    const __m128i digit =
-        _mm_and_si128(_mm_cmpgt_epi8(v, belowDigits), _mm_cmplt_epi8(v, aboveDigits));
-    c.digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit))) << k;
   }
   return c;
 }
@@ -269,16 +263,9 @@ uint64_t NonZeroBytes(uint64_t x) { return (((x & kEach(0x7F)) + kEach(0x7F)) | 
 // The high bits of the eight bytes gathered into the low eight bits.
 uint64_t HighBits(uint64_t x) { return ((x & kEach(0x80)) * 0x0002040810204081ull) >> 56; }
 
-// The high bit of each byte of x from 0x30 to 0x39.
-uint64_t DigitBytes(uint64_t x) {
-  const uint64_t offset = x ^ kEach(0x30);  // a digit's value, or 0x0A and more
-  const uint64_t tenOrMore = (((offset & kEach(0x7F)) + kEach(0x76)) | offset) & kEach(0x80);
-  return ~tenOrMore & kEach(0x80);
-}
-
 // Eight bytes at a time in a 64-bit word, on any processor.
 BlockClasses ClassifyWords(const uint8_t* p) {
-  BlockClasses c{0, 0, 0, 0};
+  BlockClasses c{0, 0, 0};
   for (size_t k = 0; k < kBlock; k += 8) {
     const uint64_t w = Load8(p + k);
     const uint64_t v = w ^ kEach(0x80);  // 0x01..0x7E for a lead
@@ -288,7 +275,6 @@ BlockClasses ClassifyWords(const uint8_t* p) {
     c.leads |= HighBits(leads) << k;
     c.trails |= HighBits(trails) << k;
     c.high |= HighBits(w) << k;
-    c.digits |= HighBits(DigitBytes(w)) << k;
   }
   return c;
 }
@@ -484,19 +470,22 @@ template <BlockClassifier Classify, class Writer>
       p += kBlock;
       continue;
     }
-    // A lead before a digit may begin a four-byte code: such a block goes one
-    // character at a time (the last one may reach into the next block, which
-    // then starts where it ends). A lead at the end of the block before a
-    // digit counts, so a carried lead is never one.
-    if (out.ReadsFourBytes() &&
-        (c.leads & (c.digits >> 1 | static_cast<uint64_t>(IsDigit(p[kBlock])) << 63)) != 0) {
+    const uint64_t follows = FollowLeads(c.leads, carry);
+    const uint64_t starting = c.leads & ~follows;
+    // A lead that starts a character before a byte that cannot be a trail may
+    // begin a four-byte code (a rare thing in text, where it is otherwise a
+    // fault): such a block goes one character at a time, and the last one
+    // may reach into the next block, which then starts where it ends. The
+    // block's last byte counts with the byte after the block, so a carried
+    // lead is never such a lead.
+    const uint64_t trailAfter = c.trails >> 1 | static_cast<uint64_t>(CanBeTrail(p[kBlock])) << 63;
+    if (out.ReadsFourBytes() && (starting & ~trailAfter) != 0) {
       if (carry != 0 && CanBeTrail(p[0])) ++p;  // the last block's last pair took it
       carry = 0;
       p = DecodeOneByOne(p, p + kBlock, end, true, out);
       continue;
     }
-    const uint64_t follows = FollowLeads(c.leads, carry);
-    carry = (c.leads & ~follows) >> 63;
+    carry = starting >> 63;
     out.Block(p, ~(follows & c.trails));
     p += kBlock;
   }

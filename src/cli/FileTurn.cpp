@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "detect/Detect.h"
 #include "files/MaskList.h"
 #include "files/PathNames.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/PathParts.h"
 #include "platform/ReplacingFile.h"
@@ -139,6 +141,10 @@ FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPat
   look.InputPath = fullInputPath;
   look.InputName = fromStdin ? fullInputPath : DisplayName(settings, fullInputPath);
   const int attr = fromStdin ? faArchive : FileGetAttr(fullInputPath, &look.Input);
+  // Gone since the batch was listed, or since the name was tested.
+  if (attr == -1 && !fromStdin && !NameExists(fullInputPath)) {
+    return refuse(look.InputName + " --- not found.", FileOutcome::Next);
+  }
   if (attr != -1 && (attr & faDirectory) != 0) {
     return refuse(look.InputName + " --- ignored (is Directory)", passedOver);
   }
@@ -207,6 +213,27 @@ namespace {
 // any other output can be made again from its input, which stays.
 Flush OutputFlush(const FileLook& look) { return look.InPlace ? Flush::Always : Flush::Never; }
 
+// True when the error is for want of room: a descriptor or disk space.
+bool WantsRoom(const Error& error) {
+  const int cause = error.Cause();
+  return cause == EMFILE || cause == ENFILE || cause == ENOSPC || cause == EDQUOT;
+}
+
+// A step of a turn that needs room which files made ahead may hold: when it
+// fails for want of it, they give it back and the step is tried once more,
+// so that it fails only where it would with nothing made ahead. A failed
+// step leaves nothing behind.
+template <typename Step>
+void WithRoom(const FileRun& run, Step step) {
+  try {
+    step();
+    return;
+  } catch (const Error& error) {
+    if (run.Room == nullptr || !WantsRoom(error) || !run.Room->GiveBack()) throw;
+  }
+  step();
+}
+
 // The code a file is read in: the one given, or what detection finds in it
 // (GBK where it can tell nothing).
 CodeKind InputCode(CodeKind given, const MemoryStream& stream) {
@@ -274,7 +301,7 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
   if (fromStdin) {
     stream.Assign(ReadToEnd(STDIN_FILENO));
   } else {
-    stream.LoadFromFile(look.InputPath);
+    WithRoom(run, [&] { stream.LoadFromFile(look.InputPath); });
   }
   if (settings.Cmd.Backup && look.InPlace) {
     const std::string backup = run.Backups.For(look.InputPath);
@@ -288,7 +315,7 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
     } else {
       // Still the unconverted bytes, and on disk before the input is replaced.
       if (run.Writes != nullptr) run.Writes->File(WriteTarget(backup).value_or(backup));
-      stream.SaveToFile(backup, Flush::Always);
+      WithRoom(run, [&] { stream.SaveToFile(backup, Flush::Always); });
       run.Backups.Reserve(backup);
     }
   }
@@ -301,12 +328,14 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
     ConvertStream(stream, options, run.Tables, output);
     output.Flush();
   } else {
-    ReplacingFile output(look.OutputPath, OutputFlush(look), &run.Folders);
-    // Bytes that reached the input while it was converted would be lost.
-    if (look.InPlace) output.RequireUnchanged(*look.Output);
-    ConvertStream(stream, options, run.Tables, output);
-    output.Commit();
-    wrote(output.Target());
+    WithRoom(run, [&] {
+      ReplacingFile output(look.OutputPath, OutputFlush(look), &run.Folders);
+      // Bytes that reached the input while it was converted would be lost.
+      if (look.InPlace) output.RequireUnchanged(*look.Output);
+      ConvertStream(stream, options, run.Tables, output);
+      output.Commit();
+      wrote(output.Target());
+    });
     if (look.InPlace && settings.Cmd.Backup) run.Backups.Reserve(look.InputPath);  // a new file now
   }
   return FileOutcome::Success;
@@ -325,10 +354,30 @@ bool LookStillHolds(const FileRun& run, const FileLook& look) {
   return true;
 }
 
+// True when what the look found is still there, whatever other programs did
+// meanwhile: the input, and the output file or the folder it goes to, in the
+// state the look saw, to the nanosecond of their change times.
+bool LookStillCurrent(const FileLook& look) {
+  auto same = [](const std::optional<FileState>& then, const std::optional<FileState>& now) {
+    return then.has_value() == now.has_value() && (!then || SameState(*then, *now));
+  };
+  if (!same(look.Input, FileStateOf(look.InputPath))) return false;
+  // Refused before its output was looked at, written to a stream, or in place
+  // under its own name: nothing more to see.
+  if (look.OutputPath.empty() || look.OutStream >= 0 || look.OutputPath == look.InputPath) {
+    return true;
+  }
+  const std::optional<FileState> output = FileStateOf(look.OutputPath);
+  if (!same(look.Output, output)) return false;
+  return output || IsExistingDirectory(ParentDir(look.OutputPath)) == look.OutputDirExists;
+}
+
 }  // namespace
 
 FileOutcome ConvertOneFile(FileRun& run, const std::string& fullInputPath, bool batchRun) {
-  return TakeTurn(run, LookAtFile(run.Settings, fullInputPath, batchRun), nullptr, batchRun);
+  std::optional<FileLook> look;
+  WithRoom(run, [&] { look = LookAtFile(run.Settings, fullInputPath, batchRun); });
+  return TakeTurn(run, *look, nullptr, batchRun);
 }
 
 FileAhead PrepareFile(const RunSettings& settings, const ConvertTables& tables,
@@ -355,7 +404,14 @@ FileAhead PrepareFile(const RunSettings& settings, const ConvertTables& tables,
     return ahead;
   }
   try {
-    stream.LoadFromFile(fullInputPath);
+    FileState read;
+    stream.LoadFromFile(fullInputPath, &read);
+    // Changed between the look and the read: the turn looks again.
+    if (!SameState(read, *look.Input)) {
+      stream.Clear();
+      ahead.Look.reset();
+      return ahead;
+    }
     const CodeKind codeIn = InputCode(settings.Cmd.Convert.CodeIn, stream);
     auto output = std::make_unique<ReplacingFile>(look.OutputPath, OutputFlush(look), &folders);
     if (look.InPlace) output->RequireUnchanged(*look.Output);
@@ -370,7 +426,7 @@ FileAhead PrepareFile(const RunSettings& settings, const ConvertTables& tables,
 }
 
 FileOutcome ConvertFileMadeAhead(FileRun& run, const std::string& fullInputPath, FileAhead& ahead) {
-  if (!ahead.Look || !LookStillHolds(run, *ahead.Look)) {
+  if (!ahead.Look || !LookStillHolds(run, *ahead.Look) || !LookStillCurrent(*ahead.Look)) {
     return ConvertOneFile(run, fullInputPath, true);
   }
   return TakeTurn(run, *ahead.Look, &ahead, true);

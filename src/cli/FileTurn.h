@@ -125,6 +125,16 @@ class RunWrites {
   std::vector<std::string> folders_;
 };
 
+// What files made ahead of their turns hold that a turn's own steps may need
+// as well: disk space and descriptors.
+class RoomAhead {
+ public:
+  virtual ~RoomAhead() = default;
+  // Gives it all back at once: the files made ahead are dropped, and none is
+  // made from then on. False when nothing was held.
+  virtual bool GiveBack() = 0;
+};
+
 // What every file of a run shares.
 struct FileRun {
   const RunSettings& Settings;
@@ -136,6 +146,7 @@ struct FileRun {
   PendingInputs* Pending = nullptr;  // a batch's inputs; none in a single-file run
   BatchOutputs* Outputs = nullptr;   // a batch's outputs; none in a single-file run
   RunWrites* Writes = nullptr;       // kept where files were looked at ahead of their turn
+  RoomAhead* Room = nullptr;         // what files made ahead hold; none without them
 };
 
 // A file of a batch made ready ahead of its turn, on another thread: its look
@@ -167,8 +178,10 @@ FileAhead PrepareFile(const RunSettings& settings, const ConvertTables& tables,
                       FolderSyncs& folders, const std::string& fullInputPath, MemoryStream& stream);
 
 // A batch file's turn with what was made ready ahead: exactly the turn of
-// ConvertOneFile, which it is where the look no longer holds. ahead.Output,
-// put in place or not, stays with the caller, to be destroyed off the turns.
+// ConvertOneFile, which it is where the look no longer holds, by the run's
+// own writes or because another program changed the input or the output
+// meanwhile. ahead.Output, put in place or not, stays with the caller, to be
+// destroyed off the turns.
 FileOutcome ConvertFileMadeAhead(FileRun& run, const std::string& fullInputPath, FileAhead& ahead);
 
 // The bare file name when the path's directory is the run's current

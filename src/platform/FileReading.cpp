@@ -12,6 +12,7 @@
 
 #include "platform/Error.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "platform/MemoryAdvice.h"
 #include "platform/TemporaryFilesInternal.h"
 
@@ -25,12 +26,14 @@ int OpenForReading(const std::string& path) {
   return fd;
 }
 
-// The size of an opened file. Only regular files qualify: a device or FIFO
-// has no end to read to.
-size_t RegularFileSize(const std::string& path, const FileDescriptor& fd) {
+// The size of an opened file, and its state when asked for. Only regular
+// files qualify: a device or FIFO has no end to read to.
+size_t RegularFileSize(const std::string& path, const FileDescriptor& fd,
+                       FileState* state = nullptr) {
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0) throw ReadError(errno);
   if (!S_ISREG(st.st_mode)) throw FOpenError(path);
+  if (state != nullptr) *state = StateOf(st);
   return static_cast<size_t>(st.st_size);
 }
 
@@ -106,12 +109,13 @@ FileMapping MapWholeFile(const std::string& path) {
   return FileMapping(p, size);
 }
 
-void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping) {
+void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping,
+                   FileState* read) {
   const FileDescriptor fd(OpenForReading(path));
   // A shared, non-blocking lock: an input another program holds exclusively
   // is not read.
   if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) throw FOpenError(path, errno);
-  const size_t size = RegularFileSize(path, fd);
+  const size_t size = RegularFileSize(path, fd, read);
   mapping = FileMapping();
   data.clear();
   if (size >= kLargeFileSize) {

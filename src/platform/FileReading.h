@@ -7,6 +7,8 @@
 
 namespace wenkit {
 
+struct FileState;
+
 // A large file is mapped rather than read, and gives up its cached pages
 // before it is replaced. Below this size, either would cost more than it saves.
 constexpr size_t kLargeFileSize = 1 << 20;
@@ -29,7 +31,7 @@ class FileMapping {
   bool Empty() const { return data_ == nullptr; }
 
  private:
-  friend void LoadWholeFile(const std::string&, std::string&, FileMapping&);
+  friend void LoadWholeFile(const std::string&, std::string&, FileMapping&, FileState*);
   friend FileMapping MapWholeFile(const std::string&);
   FileMapping(void* data, size_t size) : data_(data), size_(size) {}
 
@@ -49,8 +51,10 @@ FileMapping MapWholeFile(const std::string& path);
 // it costs neither a copy nor fresh memory. Either data holds the bytes and
 // mapping is empty, or mapping holds them and data is empty. A mapped file
 // cut short by another program while it is in use ends the process with the
-// read error (see HandleMappedFileFaults).
-void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping);
+// read error (see HandleMappedFileFaults). read, when given, receives the
+// state of the file as it was opened for the read.
+void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping,
+                   FileState* read = nullptr);
 
 // Turns the fault the system raises when a mapped file shrinks under the
 // program into the uncaught read-error report and exit status 1, removing

@@ -1,9 +1,12 @@
 #include "platform/FileSystem.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +23,12 @@
 #endif
 
 namespace wenkit {
-namespace {
 
 FileState StateOf(const struct stat& st) {
-  return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+  return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim, st.st_ctim};
 }
+
+namespace {
 
 // The kernel's protected-links rule: in a sticky folder that anyone may write
 // to, a link is followed only when the follower or the folder's owner owns it.
@@ -57,8 +61,8 @@ int FileGetAttr(const std::string& path, std::optional<FileState>* state) {
   if (state != nullptr) *state = found ? std::optional(StateOf(st)) : std::nullopt;
   if (!found) return -1;
   int attr = 0;
-  std::string name =
-      ExtractFileName(path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path);
+  std::string name = ExtractFileName(
+      path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path);
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= faHidden;
   if (S_ISDIR(st.st_mode)) {
     attr |= faDirectory;
@@ -97,11 +101,37 @@ bool CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool NameExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<uint64_t> FreeSpace(const std::string& path) {
+  for (std::string at = path; !at.empty();) {
+    struct statvfs disk;
+    if (::statvfs(at.c_str(), &disk) == 0) return uint64_t{disk.f_bavail} * disk.f_frsize;
+    const bool missing = errno == ENOENT;
+    std::string up = ParentDir(at);
+    if (!missing || up == at) break;
+    at = std::move(up);
+  }
+  return std::nullopt;
+}
+
+uint64_t OpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return limit.rlim_cur;
+}
+
 bool RemoveDir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool SameState(const FileState& a, const FileState& b) {
-  return a.Id == b.Id && a.Size == b.Size && a.Modified.tv_sec == b.Modified.tv_sec &&
-         a.Modified.tv_nsec == b.Modified.tv_nsec;
+  auto same = [](const timespec& x, const timespec& y) {
+    return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+  };
+  return a.Id == b.Id && a.Size == b.Size && same(a.Modified, b.Modified) &&
+         same(a.Changed, b.Changed);
 }
 
 std::optional<FileState> FileStateOf(const std::string& path) {

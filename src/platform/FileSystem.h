@@ -40,6 +40,9 @@ bool CreateDir(const std::string& path);
 bool RemoveDir(const std::string& path);
 // Removes a name that is no directory (a link itself, not what it leads to); false on failure.
 bool RemoveFile(const std::string& path);
+// True when the folder holds the name, whatever it is (a link that leads
+// nowhere too).
+bool NameExists(const std::string& path);
 
 // The process's current directory, without a trailing "/" (except for "/").
 // Raises an error when it cannot be read (it was removed, for instance).
@@ -58,13 +61,17 @@ struct FileId {
   friend auto operator<=>(const FileId&, const FileId&) = default;
 };
 
-// Which file a name leads to, how long it is and when it last changed.
+// Which file a name leads to, how long it is and when it last changed: its
+// bytes (Modified), or anything about it (Changed, which no program can set).
 struct FileState {
   FileId Id;
   off_t Size = 0;
   timespec Modified{};
+  timespec Changed{};
 };
+// True when both are one file in one state, to the nanosecond.
 bool SameState(const FileState& a, const FileState& b);
+FileState StateOf(const struct stat& st);
 // The state of the file path names, links followed; nullopt when it cannot be read.
 std::optional<FileState> FileStateOf(const std::string& path);
 
@@ -82,6 +89,12 @@ bool IsReplaceable(const std::string& path);
 // time (low 16 bits); -1 for a missing file, a directory, or a time outside
 // 1980..2107.
 int32_t FileAgeStamp(const std::string& path);
+
+// The bytes the process may still write to the file system that holds path,
+// or the nearest folder above it that exists; nullopt when it cannot be told.
+std::optional<uint64_t> FreeSpace(const std::string& path);
+// How many descriptors the process may have open at once (its soft limit).
+uint64_t OpenFileLimit();
 
 // The directory of the running executable, links resolved, with a trailing "/".
 // Raises an error when the system cannot tell.

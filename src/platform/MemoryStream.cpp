@@ -29,7 +29,9 @@ std::string MemoryStream::Take() {
   return out;
 }
 
-void MemoryStream::LoadFromFile(const std::string& path) { LoadWholeFile(path, buffer_, mapping_); }
+void MemoryStream::LoadFromFile(const std::string& path, FileState* read) {
+  LoadWholeFile(path, buffer_, mapping_, read);
+}
 
 void MemoryStream::SaveToFile(const std::string& path, Flush flush) const {
   WriteFileReplacing(path, View(), flush);

@@ -31,8 +31,9 @@ class MemoryStream {
   // Replaces the content with the whole file (see LoadWholeFile). The file
   // is opened for reading and shared with readers only (a shared advisory
   // lock): "Cannot open file %s" when it cannot be opened or another process
-  // holds it exclusively, "Stream read error" when reading fails.
-  void LoadFromFile(const std::string& path);
+  // holds it exclusively, "Stream read error" when reading fails. read, when
+  // given, receives the file's state as it was read.
+  void LoadFromFile(const std::string& path, FileState* read = nullptr);
   // Saves the whole content to path, replacing it safely (see
   // WriteFileReplacing in FileSystem.h).
   void SaveToFile(const std::string& path, Flush flush = Flush::WhenReplacing) const;

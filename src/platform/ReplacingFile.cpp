@@ -134,7 +134,7 @@ class ReplacedFiles {
       std::unique_lock lock(mutex_);
       // Should the thread fall behind, the descriptors would run out; the
       // task is then done here.
-      if (tasks_.size() < kMostPending) {
+      if (tasks_.size() < mostPending_) {
         tasks_.push_back(task);
         lock.unlock();
         ready_.notify_one();
@@ -157,7 +157,9 @@ class ReplacedFiles {
     }
   }
 
-  static constexpr size_t kMostPending = 16;
+  // At most 16 wait, and under a low limit on descriptors at most a
+  // sixteenth of it, so that the run's own files always find theirs.
+  const uint64_t mostPending_ = std::min<uint64_t>(16, OpenFileLimit() / 16);
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<Task> tasks_;

@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,14 +28,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every entry below dir, by its path from dir: a file's permission bits and
-// bytes, a folder as such.
+// bytes, a folder or anything else (a FIFO) as such.
 std::map<std::string, std::string> TreeOf(const std::string& dir) {
   std::map<std::string, std::string> tree;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const std::string name = fs::relative(entry.path(), dir).string();
     const auto perms = static_cast<unsigned>(entry.symlink_status().permissions());
-    tree[name] =
-        entry.is_directory() ? "<folder>" : std::to_string(perms) + ":" + ReadFile(entry.path());
+    if (entry.is_directory()) {
+      tree[name] = "<folder>";
+    } else if (entry.is_regular_file()) {
+      tree[name] = std::to_string(perms) + ":" + ReadFile(entry.path());
+    } else {
+      tree[name] = "<other>";
+    }
   }
   return tree;
 }
@@ -174,6 +183,221 @@ TEST(BatchThreadsE2E, EveryThreadCountGivesTheOneThreadRun) {
       EXPECT_EQ(r.exitCode, single.exitCode);
       EXPECT_TRUE(tree == singleTree) << "the files differ";
     }
+  }
+}
+
+// What another program does to the files of a batch while the run is held
+// at its first report line, once the run has done all it can ahead of the
+// turns (read and converted the later files, on a pool of threads).
+using Meddling = std::function<void(const Sandbox&)>;
+const Meddling nothing = [](const Sandbox&) {};
+
+// The run of args in box, meddled with while held, with that many threads;
+// the run's messages name the work folder WORK.
+struct HeldRun {
+  RunResult result;
+  std::map<std::string, std::string> tree;
+};
+HeldRun RunHeld(const Sandbox& box, const Meddling& meddle, const std::vector<std::string>& args,
+                const char* threads, std::optional<rlim_t> descriptorLimit = std::nullopt) {
+  RunSettings settings;
+  settings.environment = {std::string("WENKIT_THREADS=") + threads};
+  settings.descriptorLimit = descriptorLimit;
+  settings.whileHeld = [&box, &meddle](pid_t pid) {
+    WaitUntilIdle(pid);
+    meddle(box);
+  };
+  HeldRun run{box.Run(args, settings), TreeOf(box.WorkDir())};
+  run.result.out = Replaced(run.result.out, box.WorkDir(), "WORK");
+  run.result.err = Replaced(run.result.err, box.WorkDir(), "WORK");
+  return run;
+}
+
+// The same run in a fresh sandbox set up by setup.
+HeldRun RunHeld(const std::function<void(const Sandbox&)>& setup, const Meddling& meddle,
+                const std::vector<std::string>& args, const char* threads,
+                std::optional<rlim_t> descriptorLimit = std::nullopt) {
+  Sandbox box;
+  setup(box);
+  return RunHeld(box, meddle, args, threads, descriptorLimit);
+}
+
+// The two runs gave the same messages, status and files.
+void ExpectSameRun(const HeldRun& pool, const HeldRun& single) {
+  EXPECT_EQ(pool.result.out, single.result.out);
+  EXPECT_EQ(pool.result.err, single.result.err);
+  EXPECT_EQ(pool.result.exitCode, single.result.exitCode);
+  EXPECT_TRUE(pool.tree == single.tree) << "the files differ";
+}
+
+// The file replaced by a new one with other bytes, as an editor saves it.
+void ReplaceFile(const std::string& path, const std::string& bytes) {
+  WriteFile(path + ".new", bytes);
+  fs::rename(path + ".new", path);
+}
+
+// The file's bytes changed in place, its length and modification time kept:
+// only its change time tells.
+void RewriteKeepingTime(const std::string& path, const std::string& bytes) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(before.st_size));
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Inputs replaced, removed, grown, rewritten keeping their time, turned into
+// a folder and a FIFO; for new outputs, outputs made meanwhile too.
+void MeddleWithInputs(const Sandbox& box) {
+  ReplaceFile(box / "in/f102.txt", kGbkText + kGbkText + "\n");
+  fs::remove(box / "in/f103.txt");
+  {
+    std::ofstream grown(box / "in/f104.txt", std::ios::app | std::ios::binary);
+    grown << kGbkText << "grown\n";
+  }
+  std::string same = ReadFile(box / "in/f105.txt");
+  same.replace(0, 4, "abcd");
+  RewriteKeepingTime(box / "in/f105.txt", same);
+  fs::remove(box / "in/f106.txt");
+  fs::create_directory(box / "in/f106.txt");
+  fs::remove(box / "in/f107.txt");
+  ASSERT_EQ(::mkfifo((box / "in/f107.txt").c_str(), 0644), 0);
+}
+
+TEST(BatchThreadsE2E, OtherProgramsChangingLaterInputsMeetTheOneThreadRun) {
+  struct HeldCase {
+    const char* name;
+    std::function<void(const Sandbox&)> setup;
+    Meddling meddle;
+    std::vector<std::string> args;
+  };
+  const auto smallFiles = [](const Sandbox& box) { WriteSmallFiles(box, "in", 24); };
+  const auto withOutFolder = [](const Sandbox& box) {
+    WriteSmallFiles(box, "in", 24);
+    fs::create_directories(box / "out");
+  };
+  const HeldCase cases[] = {
+      {"new outputs in a folder that is there",
+       withOutFolder,
+       [](const Sandbox& box) {
+         // Before any input goes, so that no output takes the number of a
+         // removed input's file.
+         WriteFile(box / "out/f108.u", "made meanwhile, read-only");
+         fs::permissions(box / "out/f108.u", fs::perms::owner_write, fs::perm_options::remove);
+         WriteFile(box / "out/f109.u", "made meanwhile");
+         MeddleWithInputs(box);
+       },
+       {"/i:GBK", "/o:UTF8", "in/*.txt", "out/*.u"}},
+      {"new outputs in a folder the run makes",
+       smallFiles,
+       MeddleWithInputs,
+       {"/i:GBK", "/o:UTF8", "in/*.txt", "out/*.u"}},
+      {"in place", smallFiles, MeddleWithInputs, {"/i:GBK", "/o:UTF8", "in/*.txt"}},
+      {"in place with backups",
+       smallFiles,
+       MeddleWithInputs,
+       {"/b", "/i:GBK", "/o:UTF8", "in/*.txt"}},
+      {"an output folder made meanwhile ends the run",
+       withOutFolder,
+       [](const Sandbox& box) { fs::create_directory(box / "out/f110.u"); },
+       {"/i:GBK", "/o:UTF8", "in/*.txt", "out/*.u"}},
+  };
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HeldRun single = RunHeld(c.setup, c.meddle, c.args, "1");
+    // The one-thread run met the changes at the files' turns.
+    const bool endsEarly = std::string(c.name).starts_with("an output folder");
+    const std::string said = single.result.out + single.result.err;
+    EXPECT_NE(said.find(endsEarly ? "Invalid output filename" : "f103.txt --- not found."),
+              std::string::npos)
+        << said;
+    ExpectSameRun(RunHeld(c.setup, c.meddle, c.args, "8"), single);
+  }
+}
+
+TEST(BatchThreadsE2E, ALowDescriptorLimitGivesTheOneThreadRun) {
+  // Files made ahead hold descriptors; the turns must still find theirs.
+  const auto setup = [](const Sandbox& box) { WriteSmallFiles(box, "in", 60); };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/i:GBK", "/o:UTF8", "in/*.txt", "out/*.u"},
+        std::vector<std::string>{"/i:GBK", "/o:UTF8", "in/*.txt"}}) {
+    for (rlim_t limit : {8, 12, 16, 24, 40, 64}) {
+      SCOPED_TRACE(args.size() == 4 ? "new outputs" : "in place");
+      SCOPED_TRACE("descriptors: " + std::to_string(limit));
+      const HeldRun single = RunHeld(setup, nothing, args, "1", limit);
+      ASSERT_EQ(single.result.exitCode, 0) << single.result.out << single.result.err;
+      ExpectSameRun(RunHeld(setup, nothing, args, "8", limit), single);
+    }
+  }
+}
+
+// A file system of its own, a small one, mounted for the test where the
+// process may (root, outside a container that forbids it).
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& dir, size_t bytes) : dir_(dir) {
+    fs::create_directories(dir);
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  // Fills the disk with one file until no more than bytes are free.
+  void LeaveFree(size_t bytes) const {
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(dir_.c_str(), &disk), 0);
+    const size_t free = disk.f_bavail * disk.f_frsize;
+    ASSERT_GT(free, bytes);
+    WriteFile(dir_ + "/ballast", std::string(free - bytes, 'b'));
+  }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+TEST(BatchThreadsE2E, AFullDiskGivesTheOneThreadRun) {
+  // In place to UTF-16: a large file first, which converts at its turn and
+  // needs 5 MB more while its old bytes stay, and 30 small ones, which double.
+  // One thread needs 5 MB free, then 3 MB more in all; the files made ahead
+  // while the large one waits would take 6 MB of the 8.5 MB there are.
+  const auto setup = [](const Sandbox& box) {
+    fs::create_directories(box / "disk/in");
+    std::string ascii;
+    while (ascii.size() < 100000) ascii += "plain ASCII text, twice as long in UTF-16\n";
+    for (int i = 0; i < 30; ++i)
+      WriteFile(box / ("disk/in/f" + std::to_string(100 + i) + ".txt"), ascii);
+    // Made last, so that it is the listing's first whether the folder lists
+    // its files by name or newest first.
+    WriteFile(box / "disk/in/a000.txt", LargeGbkText());
+  };
+  const std::vector<std::string> args = {"/i:GBK", "/o:ULE", "disk/in/*.txt"};
+  std::optional<HeldRun> single;
+  for (const char* threads : {"1", "8"}) {
+    SCOPED_TRACE(std::string("WENKIT_THREADS=") + threads);
+    Sandbox box;
+    const SmallDisk disk(box / "disk", size_t{24} << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    setup(box);
+    disk.LeaveFree(8500 << 10);
+    HeldRun run = RunHeld(box, nothing, args, threads);
+    fs::remove(box / "disk/ballast");
+    run.tree.erase("disk/ballast");
+    if (!single) {
+      ASSERT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+      single = std::move(run);
+      continue;
+    }
+    ExpectSameRun(run, *single);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace wenkit::test {
@@ -42,7 +43,34 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
+// The states of the process's threads, one letter each ("S" asleep, "R"
+// running, "D" waiting for the disk), from /proc; empty once it is gone.
+std::string ThreadStates(pid_t pid) {
+  std::string states;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the name, which is in brackets and may hold blanks.
+    const size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size()) states += line[close + 2];
+  }
+  return states;
+}
+
 }  // namespace
+
+void WaitUntilIdle(pid_t pid) {
+  int asleep = 0;
+  for (int round = 0; round < 2000 && asleep < 10; ++round) {
+    const std::string states = ThreadStates(pid);
+    if (states.empty() || states.find('Z') != std::string::npos) return;  // it has ended
+    asleep = states.find_first_not_of('S') == std::string::npos ? asleep + 1 : 0;
+    ::usleep(10000);
+  }
+}
 
 Sandbox::Sandbox(bool withData) {
   fs::create_directory(root_ / "prog");
@@ -73,6 +101,15 @@ RunResult Sandbox::Run(const std::vector<std::string>& args, const RunSettings& 
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  // A pipe of one page, filled: the run's first write to it waits.
+  std::string filler;
+  if (settings.whileHeld) {
+    ::fcntl(outPipe[1], F_SETPIPE_SZ, 4096);
+    filler.assign(static_cast<size_t>(::fcntl(outPipe[1], F_GETPIPE_SZ)), '.');
+    if (::write(outPipe[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size())) {
+      throw std::runtime_error("cannot fill the pipe");
+    }
+  }
   int outFile = -1;
   if (!settings.stdoutFile.empty()) {
     outFile = ::open(settings.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -94,6 +131,10 @@ RunResult Sandbox::Run(const std::vector<std::string>& args, const RunSettings& 
       rlimit limit{*settings.fileSizeLimit, *settings.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (settings.descriptorLimit) {
+      rlimit limit{*settings.descriptorLimit, *settings.descriptorLimit};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    }
     ::execve(exe.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
@@ -101,8 +142,10 @@ RunResult Sandbox::Run(const std::vector<std::string>& args, const RunSettings& 
   ::close(errPipe[1]);
   if (outFile >= 0) ::close(outFile);
   ::close(inFile);
+  if (settings.whileHeld) settings.whileHeld(pid);
   RunResult result;
   Drain(outPipe[0], errPipe[0], result.out, result.err);
+  result.out.erase(0, filler.size());
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");

@@ -3,7 +3,9 @@
 // the program (with the data files found beside the built one) in its own
 // directory, a separate working directory, and no shell in between.
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,13 +23,24 @@ struct RunResult {
 };
 
 struct RunSettings {
-  std::optional<rlim_t> fileSizeLimit;   // RLIMIT_FSIZE in the child, in bytes
-  std::string workDir;                   // empty: the sandbox's working directory
-  std::string stdoutFile;                // non-empty: standard output goes to this file
-  std::string stdinFile;                 // standard input reads this file; empty: /dev/null
-  std::string program;                   // non-empty: run this path instead of Exe()
-  std::vector<std::string> environment;  // NAME=value entries added to the child's environment
+  std::optional<rlim_t> fileSizeLimit;    // RLIMIT_FSIZE in the child, in bytes
+  std::optional<rlim_t> descriptorLimit;  // RLIMIT_NOFILE in the child
+  std::string workDir;                    // empty: the sandbox's working directory
+  std::string stdoutFile;                 // non-empty: standard output goes to this file
+  std::string stdinFile;                  // standard input reads this file; empty: /dev/null
+  std::string program;                    // non-empty: run this path instead of Exe()
+  std::vector<std::string> environment;   // NAME=value entries added to the child's environment
+  // When set, the run's standard output starts as a full pipe, so that the
+  // run is held at its first write there (a batch's first report line,
+  // before its first file is read) until this returns; it is given the run's
+  // process id. What the run wrote is read afterwards, as in any run.
+  std::function<void(pid_t)> whileHeld;
 };
+
+// Waits until every thread of the process has been asleep for a tenth of a
+// second (at most about twenty seconds), or the process has ended: whatever
+// it could do while a write of it is held has been done.
+void WaitUntilIdle(pid_t pid);
 
 class Sandbox {
  public:

@@ -354,6 +354,59 @@ TEST(FileSystem, OnlyRegularFilesAreReplaceable) {
 
 // The input of an in-place conversion that changes meanwhile is kept as it
 // now is, and the conversion is given up.
+TEST(FileSystem, StateTellsEveryChangeToTheNanosecond) {
+  TempDir dir;
+  const std::string path = dir / "in.txt";
+  WriteFile(path, "first");
+  const FileState before = *FileStateOf(path);
+  EXPECT_TRUE(SameState(before, *FileStateOf(path)));
+  // As the read sees it.
+  std::string data;
+  FileMapping mapping;
+  FileState read;
+  LoadWholeFile(path, data, mapping, &read);
+  EXPECT_EQ(data, "first");
+  EXPECT_TRUE(SameState(read, before));
+  // Other bytes of the same length, the modification time put back: only
+  // the change time tells.
+  WriteFile(path, "other");
+  const timespec times[2] = {{0, UTIME_OMIT}, before.Modified};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const FileState after = *FileStateOf(path);
+  EXPECT_EQ(after.Size, before.Size);
+  EXPECT_EQ(after.Modified.tv_nsec, before.Modified.tv_nsec);
+  EXPECT_FALSE(SameState(after, before));
+}
+
+TEST(FileSystem, NamesThatAreThereAndTheRoomLeft) {
+  TempDir dir;
+  WriteFile(dir / "file", "x");
+  ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+  EXPECT_TRUE(NameExists(dir / "file"));
+  EXPECT_TRUE(NameExists(dir / "dangling"));  // there, though its attributes cannot be read
+  EXPECT_EQ(FileGetAttr(dir / "dangling"), -1);
+  EXPECT_FALSE(NameExists(dir / "missing"));
+  EXPECT_FALSE(NameExists(""));
+
+  // The free space of a folder yet to be made is that of the nearest one there.
+  const std::optional<uint64_t> free = FreeSpace(dir / "a/b/c.txt");
+  ASSERT_TRUE(free.has_value());
+  EXPECT_GT(*free, 0u);
+  WriteFile(dir / "plain", "not a folder");
+  EXPECT_FALSE(FreeSpace(dir / "plain/below").has_value());
+
+  // The descriptor limit as the process has it.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit limit{40, 40};
+    ::_exit(::setrlimit(RLIMIT_NOFILE, &limit) == 0 && OpenFileLimit() == 40 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(FileSystem, ReplacingFileRequiringAnUnchangedTargetKeepsAChangedOne) {
   TempDir dir;
   const std::string path = dir / "in.txt";

@@ -156,7 +156,7 @@ FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPat
     return refuse(look.InputName + ignored + " (is System file)", passedOver);
   }
   if (!fromStdin && (IsIgnoredName(settings.Ignore, ExtractFileName(fullInputPath)) ||
-                     IsCompoundDocument(fullInputPath))) {
+                     HasBinarySignature(fullInputPath))) {
     return refuse(look.InputName + " --- Ignored file-type", passedOver);
   }
 

@@ -165,7 +165,7 @@ int RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads,
   const CommandLine& asked = settings.Cmd;
   if (!batchRun && !fromStdin &&
       (IsIgnoredName(settings.Ignore, ExtractFileName(asked.FileIn)) ||
-       IsCompoundDocument(asked.FileIn))) {
+       HasBinarySignature(asked.FileIn))) {
     say.Refusal(asked.FileIn + " --- not convertable!");
     return kStatusFailed;
   }

@@ -12,7 +12,9 @@ inline constexpr const char* kSettingsFileName = "Wenkit.ini";
 inline constexpr const char* kSettingsSection = "Data";
 inline constexpr const char* kIgnoreDefault =
     "*.exe,*.dll,*.com,*.sys,*.vxd,*.drv,*.zip,*.rar,*.xl?,*.bmp,*.gif,*.jpg,*.hlp,*.chm,*.pdf,"
-    "*.au,*.mid,*.wav,*.mp3,*.class,*.swf";
+    "*.au,*.mid,*.wav,*.mp3,*.class,*.swf,*.png,*.jpeg,*.webp,*.tif,*.gz,*.tgz,*.bz2,*.xz,*.zst,"
+    "*.7z,*.tar,*.docx,*.pptx,*.odt,*.ods,*.odp,*.epub,*.apk,*.mp4,*.mkv,*.webm,*.ogg,*.flac,"
+    "*.ttf,*.otf,*.woff,*.sqlite,*.pyc,*.wasm";
 inline constexpr const char* kHtmlTypeDefault =
     "*.htm*,*.shtm*,*.asp,*.apsx,*.php*,*.pl,*.cgi,*.js";
 

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "platform/AsciiCase.h"
 #include "platform/Error.h"
@@ -68,12 +70,70 @@ bool IsHtmlType(const MaskList& htmlTypeList, const std::string& path) {
   return FileExists(path) && htmlTypeList.Matches(path);
 }
 
-bool IsCompoundDocument(const std::string& path) {
-  static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+namespace {
+
+// A file format told by its first bytes: head at the start and, when given,
+// tail at tailAt. Every one holds a byte no text holds (a NUL or another
+// control character, or a byte no Chinese encoding begins a character with),
+// or stands at a fixed place no text puts it, so no text file is taken for one.
+struct Signature {
+  std::string_view head;
+  std::string_view tail = {};
+  size_t tailAt = 0;
+};
+
+using namespace std::string_view_literals;
+
+const Signature kBinarySignatures[] = {
+    {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv},      // compound document (Office 97-2003)
+    {"\x89PNG\r\n\x1A\n"sv},                     // PNG
+    {"GIF87a"sv},                                // GIF
+    {"GIF89a"sv},                                //
+    {"\xFF\xD8\xFF"sv},                          // JPEG
+    {"RIFF"sv, "WEBP"sv, 8},                     // WebP
+    {"RIFF"sv, "WAVE"sv, 8},                     // WAV
+    {"RIFF"sv, "AVI "sv, 8},                     // AVI
+    {"\x1F\x8B"sv},                              // gzip
+    {"BZh"sv, "1AY&SY"sv, 4},                    // bzip2, after the block size digit
+    {"BZh"sv, "\x17\x72\x45\x38\x50\x90"sv, 4},  // bzip2, empty
+    {"\xFD\x37zXZ\0"sv},                         // xz
+    {"\x28\xB5\x2F\xFD"sv},                      // zstd
+    {"PK\x03\x04"sv},                            // zip, and the office, jar and epub files in it
+    {"PK\x05\x06"sv},                            // zip, empty
+    {"PK\x07\x08"sv},                            // zip, spanned
+    {"7z\xBC\xAF\x27\x1C"sv},                    // 7z
+    {"Rar!\x1A\x07"sv},                          // rar
+    {""sv, "ustar\0"sv, 257},                    // tar
+    {""sv, "ustar  \0"sv, 257},                  // tar (GNU)
+    {"%PDF-"sv},                                 // PDF
+    {"\x7F\x45LF"sv},                            // ELF
+    // Mach-O: the processor type that follows holds a NUL at byte 5. Java
+    // class files and Mach-O universal files share their magic number, and
+    // a NUL after it: the GBK text 漱壕 begins with the same four bytes.
+    {"\xFE\xED\xFA\xCE"sv, "\0"sv, 5},
+    {"\xFE\xED\xFA\xCF"sv, "\0"sv, 5},
+    {"\xCE\xFA\xED\xFE"sv, "\0"sv, 5},
+    {"\xCF\xFA\xED\xFE"sv, "\0"sv, 5},
+    {"\xCA\xFE\xBA\xBE\0"sv},  // Java class, Mach-O universal
+    {"SQLite format 3\0"sv},   // SQLite
+    {"OggS\0"sv},              // Ogg
+};
+
+// The most bytes any signature reaches.
+constexpr size_t kSignatureReach = 265;
+
+bool HasSignature(std::string_view head, const Signature& s) {
+  return head.starts_with(s.head) &&
+         (s.tail.empty() || head.substr(std::min(s.tailAt, head.size())).starts_with(s.tail));
+}
+
+}  // namespace
+
+bool HasBinarySignature(const std::string& path) {
   // No lock: others may go on reading and writing meanwhile.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw FOpenError(path, errno);
-  unsigned char head[8];
+  char head[kSignatureReach];
   size_t got = 0;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -85,7 +145,9 @@ bool IsCompoundDocument(const std::string& path) {
     }
   }
   ::close(fd);
-  return got == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+  const std::string_view read(head, got);
+  return std::any_of(std::begin(kBinarySignatures), std::end(kBinarySignatures),
+                     [read](const Signature& s) { return HasSignature(read, s); });
 }
 
 }  // namespace wenkit

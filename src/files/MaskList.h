@@ -38,10 +38,12 @@ bool IsIgnoredName(const MaskList& ignoreList, const std::string& name);
 // type list matches its lower-cased full path from the first character.
 bool IsHtmlType(const MaskList& htmlTypeList, const std::string& path);
 
-// True when the file begins with the compound document signature
-// D0 CF 11 E0 A1 B1 1A E1. Anything but a regular file is no document and is
-// not read (a FIFO would block). "Cannot open file %s" when it cannot be opened.
-bool IsCompoundDocument(const std::string& path);
+// True when the file begins as a binary format does, whatever its name: the
+// compound document signature D0 CF 11 E0 A1 B1 1A E1, and those of images,
+// archives and compressed files, PDF, executables and other common formats.
+// Anything but a regular file is none and is not read (a FIFO would block).
+// "Cannot open file %s" when it cannot be opened.
+bool HasBinarySignature(const std::string& path);
 
 // ASCII A-Z to a-z. Names here are UTF-8, where no byte of a multi-byte
 // character is an ASCII letter, so such characters are left unchanged.

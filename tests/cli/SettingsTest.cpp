@@ -42,7 +42,10 @@ TEST_F(SettingsTest, FreshFileGetsTheFourDefaultsInOrder) {
             (std::vector<std::string>{
                 "[Data]", "FixHtmlCharset=1", "AddBOMtoUTF8=1",
                 "Ignore=*.exe,*.dll,*.com,*.sys,*.vxd,*.drv,*.zip,*.rar,*.xl?,*.bmp,*.gif,*.jpg,"
-                "*.hlp,*.chm,*.pdf,*.au,*.mid,*.wav,*.mp3,*.class,*.swf",
+                "*.hlp,*.chm,*.pdf,*.au,*.mid,*.wav,*.mp3,*.class,*.swf,"
+                "*.png,*.jpeg,*.webp,*.tif,*.gz,*.tgz,*.bz2,*.xz,*.zst,*.7z,*.tar,*.docx,*.pptx,*."
+                "odt,*.ods,*.odp,*.epub,*.apk,*.mp4,*.mkv,*.webm,*.ogg,*.flac,*.ttf,*.otf,*.woff,*."
+                "sqlite,*.pyc,*.wasm",
                 "HtmlType=*.htm*,*.shtm*,*.asp,*.apsx,*.php*,*.pl,*.cgi,*.js"}));
 }
 

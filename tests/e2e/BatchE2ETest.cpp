@@ -33,6 +33,56 @@ class BatchE2E : public ::testing::Test {
   Sandbox box_;
 };
 
+// A 1x1 PNG, "hello\n" through gzip -n, and a small PDF: binary files that a
+// conversion would break.
+const std::string kPng(
+    "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00"
+    "\x01\x08\x00\x00\x00\x00\x3A\x7E\x9B\x55\x00\x00\x00\x0A\x49\x44\x41\x54\x78\x9C\x63\x60\x00"
+    "\x00\x00\x02\x00\x01\x48\xAF\xA4\x71\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82",
+    67);
+const std::string kGzip(
+    "\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03\xCB\x48\xCD\xC9\xC9\xE7\x02\x00\x20\x30\x3A\x36\x06"
+    "\x00\x00\x00",
+    26);
+const std::string kPdf =
+    "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+    "2 0 obj <</Type /Pages /Kids [] /Count 0>> endobj\ntrailer <</Root 1 0 R>>\n%%EOF\n";
+
+// Binary files are passed over by their names and, under any name, by their
+// first bytes, as an ignored type; the text files around them are converted.
+TEST_F(BatchE2E, BinaryFilesAreNeverConvertedWhateverTheirNames) {
+  for (const bool emptyIgnoreList : {false, true}) {
+    SCOPED_TRACE(emptyIgnoreList ? "Ignore=" : "the default Ignore list");
+    Sandbox box;
+    if (emptyIgnoreList) WriteFile(box.ProgramDir() + "Wenkit.ini", "[Data]\nIgnore=\n");
+    WriteFile(box / "a.txt", kGbkText);
+    WriteFile(box / "b.htm", kGbkText);
+    WriteFile(box / "logo.png", kPng);
+    WriteFile(box / "src.gz", kGzip);
+    WriteFile(box / "paper.pdf", kPdf);
+    WriteFile(box / "logo.txt", kPng);
+    WriteFile(box / "src.dat", kGzip);
+    WriteFile(box / "paper.htm", kPdf);
+    const RunResult r = box.Run({"/i:GBK", "/o:UTF8", "*.*"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines = TextLines(r.out);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "**** DONE! ****", "a.txt >> a.txt", "b.htm >> b.htm",
+                         "logo.png --- Ignored file-type", "logo.txt --- Ignored file-type",
+                         "paper.htm --- Ignored file-type", "paper.pdf --- Ignored file-type",
+                         "src.dat --- Ignored file-type", "src.gz --- Ignored file-type"}));
+    EXPECT_EQ(ReadFile(box / "a.txt"), kUtf8Bom + kUtf8Text);
+    EXPECT_EQ(ReadFile(box / "b.htm"), kUtf8Bom + kUtf8Text);
+    for (const char* name : {"logo.png", "logo.txt"}) EXPECT_EQ(ReadFile(box / name), kPng) << name;
+    for (const char* name : {"src.gz", "src.dat"}) EXPECT_EQ(ReadFile(box / name), kGzip) << name;
+    for (const char* name : {"paper.pdf", "paper.htm"}) {
+      EXPECT_EQ(ReadFile(box / name), kPdf) << name;
+    }
+  }
+}
+
 TEST_F(BatchE2E, InPlaceBatchTakesPlainMatchesAndGoesOnAfterRefusals) {
   WriteFile(box_ / "a.txt", kGbkText);
   WriteFile(box_ / "b.txt", "\x80");  // unsure: read as GBK, detected by itself

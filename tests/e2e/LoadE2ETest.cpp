@@ -237,10 +237,12 @@ TEST(LoadE2E, BinaryAndTinyFilesPassEveryPath) {
       "\xA4\x40",
       "\xFF\xFE\x00",
       RandomBytes(65536, 1),
-      // Binary with the markup and the references the passes look for.
-      std::string("\x7F"
+      // Binary with the markup and the references the passes look for. The
+      // NUL before the ELF header keeps the file from being passed over as
+      // an executable, so that it reaches the passes.
+      std::string("\0\x7F"
                   "ELF\x02\x01\x01\0\0\0",
-                  10) +
+                  11) +
           "<meta charset=gb2312>&#65;&#x4E2D;&#" + RandomBytes(4096, 2) +
           "<META http-equiv=\"content-type\" content=\"text/html; charset=",
   };

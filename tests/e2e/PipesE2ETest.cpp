@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ class PipesE2E : public ::testing::Test {
   // What the program writes to a file for these options, to compare a
   // stream's bytes with.
   std::string FileOutput(const std::string& options, const std::string& input) const {
+    std::filesystem::remove(box_ / "reference.out");  // none is read when none is written
     Shell("\"$W\" /q " + options + " " + input + " reference.out");
     return ReadFile(box_ / "reference.out");
   }
@@ -235,10 +237,11 @@ TEST_F(PipesE2E, FilesThatAreNotPlainlyUtf16KeepTheirDetection) {
       {"utf-8", kUtf8Text + "\n", "/i:UTF8"},
       // No NUL: the statistics read these pairs as Big5.
       {"utf-16 of chinese alone", std::string("\x2D\x4E\x87\x65", 4), "/i:BIG5"},
+      // Binary, led by a NUL so that it is no executable to pass over.
       {"binary",
-       std::string("\x7F"
+       std::string("\0\x7F"
                    "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0\xC4\xE3",
-                   22),
+                   23),
        "/i:GBK"},
   };
   for (const Case& c : cases) {

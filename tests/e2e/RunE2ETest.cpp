@@ -283,7 +283,10 @@ TEST_F(RunE2E, FreshSettingsFileIsCompletedWithItsFourKeysInOrder) {
             (std::vector<std::string>{
                 "[Data]", "FixHtmlCharset=1", "AddBOMtoUTF8=1",
                 "Ignore=*.exe,*.dll,*.com,*.sys,*.vxd,*.drv,*.zip,*.rar,*.xl?,*.bmp,*.gif,*.jpg,"
-                "*.hlp,*.chm,*.pdf,*.au,*.mid,*.wav,*.mp3,*.class,*.swf",
+                "*.hlp,*.chm,*.pdf,*.au,*.mid,*.wav,*.mp3,*.class,*.swf,"
+                "*.png,*.jpeg,*.webp,*.tif,*.gz,*.tgz,*.bz2,*.xz,*.zst,*.7z,*.tar,*.docx,*.pptx,*."
+                "odt,*.ods,*.odp,*.epub,*.apk,*.mp4,*.mkv,*.webm,*.ogg,*.flac,*.ttf,*.otf,*.woff,*."
+                "sqlite,*.pyc,*.wasm",
                 "HtmlType=*.htm*,*.shtm*,*.asp,*.apsx,*.php*,*.pl,*.cgi,*.js"}));
 }
 
@@ -313,7 +316,10 @@ TEST_F(RunE2E, SettingsFileStartingWithAUtf8MarkKeepsItsSection) {
   EXPECT_EQ(ReadFile(Ini()),
             "\xEF\xBB\xBF[Data]\r\nAddBOMtoUTF8=0\r\nFixHtmlCharset=1\r\n"
             "Ignore=*.exe,*.dll,*.com,*.sys,*.vxd,*.drv,*.zip,*.rar,*.xl?,*.bmp,*.gif,*.jpg,"
-            "*.hlp,*.chm,*.pdf,*.au,*.mid,*.wav,*.mp3,*.class,*.swf\r\n"
+            "*.hlp,*.chm,*.pdf,*.au,*.mid,*.wav,*.mp3,*.class,*.swf,"
+            "*.png,*.jpeg,*.webp,*.tif,*.gz,*.tgz,*.bz2,*.xz,*.zst,*.7z,*.tar,*.docx,*.pptx,*.odt,*"
+            ".ods,*.odp,*.epub,*.apk,*.mp4,*.mkv,*.webm,*.ogg,*.flac,*.ttf,*.otf,*.woff,*.sqlite,*."
+            "pyc,*.wasm\r\n"
             "HtmlType=*.htm*,*.shtm*,*.asp,*.apsx,*.php*,*.pl,*.cgi,*.js\r\n");
 }
 

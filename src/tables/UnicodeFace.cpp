@@ -42,6 +42,17 @@ bool SplitDataLine(std::string_view line, char& kind, std::string_view& first,
   return !first.empty() && !second.empty();
 }
 
+// Phrases are short: a few word compares beat a call to memcmp.
+bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+  for (; n >= 2; n -= 2, a += 2, b += 2) {
+    uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    if (x != y) return false;
+  }
+  return n == 0 || *a == *b;
+}
+
 }  // namespace
 
 std::u16string Utf16FromUtf8(std::string_view text) {
@@ -94,50 +105,64 @@ void UnicodeFace::Index::Build(std::vector<FacePhrase> phrases) {
   const size_t cells = std::bit_ceil(std::max<size_t>(16, groups + groups / 2));
   cellShift_ = 64 - std::countr_zero(cells);
   cells_.assign(cells, Cell{});
-  Cell* lastCell = nullptr;
+  Cell* cell = nullptr;  // the group's, as its phrases come
   for (const FacePhrase& p : phrases) {
     if (p.Phrase.empty()) continue;
     if (p.Phrase.size() > UINT16_MAX || p.Replacement.size() > UINT16_MAX) {
       throw std::length_error("phrase too long");
     }
-    const auto index = static_cast<uint32_t>(entries_.size());
-    entries_.push_back(Entry{static_cast<uint32_t>(units_.size()),
-                             static_cast<uint16_t>(p.Phrase.size()),
-                             static_cast<uint16_t>(p.Replacement.size())});
-    units_ += p.Phrase;
-    units_ += p.Replacement;
+    ++phraseCount_;
     longest_ = std::max(longest_, p.Phrase.size());
     firstUnits_.push_back(p.Phrase[0]);
+    const Entry entry{static_cast<uint32_t>(units_.size()), static_cast<uint16_t>(p.Phrase.size()),
+                      static_cast<uint16_t>(p.Replacement.size())};
     if (p.Phrase.size() == 1) {
-      singles_.emplace_back(p.Phrase[0], index);
+      singles_.emplace_back(p.Phrase[0], static_cast<uint32_t>(entries_.size()));
+      entries_.push_back(entry);
+      units_ += p.Phrase;
+      units_ += p.Replacement;
       continue;
     }
     const uint32_t key = uint32_t{p.Phrase[0]} | uint32_t{p.Phrase[1]} << 16;
-    const bool newGroup =
-        index == 0 || entries_[index - 1].PhraseLength < 2 ||
-        std::memcmp(units_.data() + entries_[index - 1].Offset, p.Phrase.data(), 4) != 0;
-    if (!newGroup) {
-      ++lastCell->Count;
+    if (cell == nullptr || cell->Key != key) {
+      const uint64_t hash = uint64_t{key} * 0x9E3779B97F4A7C15ull;
+      filter_[hash >> (64 - kFilterBits)] |= Bits(hash);
+      size_t at = CellOf(key);
+      while (cells_[at].Used != 0) at = (at + 1) & (cells - 1);
+      cell = &cells_[at];
+      *cell = Cell{key, static_cast<uint32_t>(entries_.size()), 0, 1, {}};
+    }
+    // The phrase of the two units alone comes last in its group.
+    if (p.Phrase.size() == 2 && p.Replacement.size() == 2) {
+      cell->Used = 2;
+      cell->Pair[0] = p.Replacement[0];
+      cell->Pair[1] = p.Replacement[1];
       continue;
     }
-    const uint64_t hash = uint64_t{key} * 0x9E3779B97F4A7C15ull;
-    filter_[hash >> (64 - kFilterBits)] |= Bits(hash);
-    size_t cell = CellOf(key);
-    while (cells_[cell].First != 0) cell = (cell + 1) & (cells - 1);
-    cells_[cell] = Cell{key, index + 1, 1};
-    lastCell = &cells_[cell];
+    if (cell->Count == UINT16_MAX) throw std::length_error("too many phrases of one beginning");
+    entries_.push_back(entry);
+    units_ += p.Phrase;
+    units_ += p.Replacement;
+    ++cell->Count;
   }
   std::sort(firstUnits_.begin(), firstUnits_.end());
   firstUnits_.erase(std::unique(firstUnits_.begin(), firstUnits_.end()), firstUnits_.end());
 }
 
-UnicodeFace::Group UnicodeFace::Index::GroupOf(uint32_t key) const {
+const UnicodeFace::Cell* UnicodeFace::Index::CellFor(uint32_t key) const {
   const size_t mask = cells_.size() - 1;
-  for (size_t cell = CellOf(key);; cell = (cell + 1) & mask) {
-    const Cell& c = cells_[cell];
-    if (c.First == 0) return {nullptr, nullptr};
-    if (c.Key == key) return {&entries_[c.First - 1], &entries_[c.First - 1] + c.Count};
+  for (size_t at = CellOf(key);; at = (at + 1) & mask) {
+    const Cell& c = cells_[at];
+    if (c.Used == 0) return nullptr;
+    if (c.Key == key) return &c;
   }
+}
+
+const UnicodeFace::Entry* UnicodeFace::Index::Single(char16_t unit) const {
+  const auto found = std::lower_bound(
+      singles_.begin(), singles_.end(), unit,
+      [](const std::pair<char16_t, uint32_t>& s, char16_t u) { return s.first < u; });
+  return found != singles_.end() && found->first == unit ? &entries_[found->second] : nullptr;
 }
 
 size_t UnicodeFace::ExpansionOf(const Index& index) {
@@ -146,13 +171,6 @@ size_t UnicodeFace::ExpansionOf(const Index& index) {
     most = std::max<size_t>(most, (e.ReplacementLength + e.PhraseLength - 1) / e.PhraseLength);
   }
   return most;
-}
-
-const UnicodeFace::Entry* UnicodeFace::Index::Single(char16_t unit) const {
-  const auto found = std::lower_bound(
-      singles_.begin(), singles_.end(), unit,
-      [](const std::pair<char16_t, uint32_t>& s, char16_t u) { return s.first < u; });
-  return found != singles_.end() && found->first == unit ? &entries_[found->second] : nullptr;
 }
 
 UnicodeFace::UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>& user,
@@ -235,6 +253,7 @@ UnicodeFace::UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>
   converted_.Build(std::move(convertedPhrases));
 
   for (const char16_t unit : source_.FirstUnits()) table_[unit] |= kSourceStart;
+  for (const char16_t unit : source_.SingleUnits()) table_[unit] |= kSingle;
   if (!converted_.Empty()) {
     const std::vector<char16_t>& firsts = converted_.FirstUnits();
     for (uint32_t u = 0; u < 0x10000; ++u) {
@@ -267,47 +286,50 @@ bool UnicodeFace::IsFormOf(char32_t character, char32_t form) const {
          found->second.find(form) != std::u32string::npos;
 }
 
-const UnicodeFace::Entry* UnicodeFace::MatchSource(const char16_t* text, size_t i,
-                                                   size_t n) const {
+UnicodeFace::Match UnicodeFace::MatchSource(const char16_t* text, size_t i, size_t n,
+                                             uint32_t entry) const {
   const size_t left = n - i;
   if (left >= 2) {
     const uint32_t key = uint32_t{text[i]} | uint32_t{text[i + 1]} << 16;
     if (source_.MayBegin(key)) {
-      const Group group = source_.GroupOf(key);
-      for (const Entry* e = group.Begin; e != group.End; ++e) {
-        if (e->PhraseLength <= left &&
-            std::memcmp(source_.Units(*e) + 2, text + i + 2, 2 * (e->PhraseLength - 2)) == 0) {
-          return e;
+      if (const Cell* c = source_.CellFor(key)) {
+        for (const Entry *e = source_.GroupBegin(*c), *end = e + c->Count; e != end; ++e) {
+          const char16_t* units = source_.Units(*e);
+          if (e->PhraseLength <= left &&
+              SameUnits(units + 2, text + i + 2, e->PhraseLength - size_t{2})) {
+            return {units + e->PhraseLength, e->ReplacementLength, e->PhraseLength};
+          }
         }
+        if (c->Used == 2) return {c->Pair, 2, 2};
       }
     }
   }
-  return source_.Single(text[i]);
+  if (entry & kSingle) {
+    if (const Entry* e = source_.Single(text[i])) {
+      return {source_.Units(*e) + 1, e->ReplacementLength, 1};
+    }
+  }
+  return {};
 }
 
-bool UnicodeFace::ConvertedMatches(const Entry& e, const char16_t* text, size_t i, size_t n,
-                                   size_t& spanned) const {
-  const char16_t* units = converted_.Units(e);
+bool UnicodeFace::ConvertedMatches(const char16_t* units, size_t length, const char16_t* text,
+                                   size_t i, size_t n, size_t& spanned) const {
   size_t matched = 0;
   size_t at = i;
-  while (matched < e.PhraseLength) {
+  while (matched < length) {
     if (at >= n) return false;
-    size_t length;
+    size_t characterLength;
     char16_t form[2];
-    const size_t written = Write(FormOf(CharacterAt(text, at, n, length)), form);
-    if (matched + written > e.PhraseLength ||
-        std::memcmp(form, units + matched, 2 * written) != 0) {
-      return false;
-    }
+    const size_t written = Write(FormOf(CharacterAt(text, at, n, characterLength)), form);
+    if (matched + written > length || !SameUnits(form, units + matched, written)) return false;
     matched += written;
-    at += length;
+    at += characterLength;
   }
   spanned = at - i;
   return true;
 }
 
-const UnicodeFace::Entry* UnicodeFace::MatchConverted(const char16_t* text, size_t i, size_t n,
-                                                      size_t& spanned) const {
+UnicodeFace::Match UnicodeFace::MatchConverted(const char16_t* text, size_t i, size_t n) const {
   // The first two units of the converted text from i.
   char16_t head[4] = {};
   size_t units = 0;
@@ -316,67 +338,101 @@ const UnicodeFace::Entry* UnicodeFace::MatchConverted(const char16_t* text, size
     units += Write(FormOf(CharacterAt(text, at, n, length)), head + units);
     at += length;
   }
+  size_t spanned = 0;
   if (units >= 2) {
     const uint32_t key = uint32_t{head[0]} | uint32_t{head[1]} << 16;
     if (converted_.MayBegin(key)) {
-      const Group group = converted_.GroupOf(key);
-      for (const Entry* e = group.Begin; e != group.End; ++e) {
-        if (ConvertedMatches(*e, text, i, n, spanned)) return e;
+      if (const Cell* c = converted_.CellFor(key)) {
+        for (const Entry *e = converted_.GroupBegin(*c), *end = e + c->Count; e != end; ++e) {
+          const char16_t* phrase = converted_.Units(*e);
+          if (ConvertedMatches(phrase, e->PhraseLength, text, i, n, spanned)) {
+            return {phrase + e->PhraseLength, e->ReplacementLength, spanned};
+          }
+        }
+        if (c->Used == 2 && ConvertedMatches(head, 2, text, i, n, spanned)) {
+          return {c->Pair, 2, spanned};
+        }
       }
     }
   }
-  if (units == 0) return nullptr;
-  const Entry* single = converted_.Single(head[0]);
-  return single && ConvertedMatches(*single, text, i, n, spanned) ? single : nullptr;
+  if (units == 0) return {};
+  if (const Entry* e = converted_.Single(head[0])) {
+    const char16_t* phrase = converted_.Units(*e);
+    if (ConvertedMatches(phrase, 1, text, i, n, spanned)) {
+      return {phrase + 1, e->ReplacementLength, spanned};
+    }
+  }
+  return {};
+}
+
+size_t UnicodeFace::Step(const char16_t* text, size_t& i, size_t n, char16_t* out,
+                         bool final) const {
+  const uint32_t e = table_[text[i]];
+  if (e & (kSourceStart | kConvertedStart)) {
+    if (!final && n - i < longest_) return kStop;
+    Match match;
+    if (e & kSourceStart) match = MatchSource(text, i, n, e);
+    if (e & kConvertedStart) {
+      const Match converted = MatchConverted(text, i, n);
+      if (converted.Spanned != 0 && converted.Spanned >= match.Spanned) match = converted;
+    }
+    if (match.Spanned != 0) {
+      std::memcpy(out, match.Replacement, 2 * match.ReplacementLength);
+      i += match.Spanned;
+      return match.ReplacementLength;
+    }
+  }
+  if (e & kWide) {
+    // A high surrogate that ends a piece may pair with the next one's first unit.
+    if (!final && i + 1 == n && IsHighSurrogate(text[i])) return kStop;
+    size_t length;
+    const size_t written = Write(FormOf(CharacterAt(text, i, n, length)), out);
+    i += length;
+    return written;
+  }
+  out[0] = static_cast<char16_t>(e);
+  ++i;
+  return 1;
 }
 
 size_t UnicodeFace::Convert(const char16_t* text, size_t n, char16_t* out, bool final,
                             size_t& consumed) const {
   const uint32_t* table = table_.data();
   size_t w = 0, i = 0;
-  while (i < n) {
-    const uint32_t e = table[text[i]];
-    if (!(e & kFlags)) {
-      out[w++] = static_cast<char16_t>(e);
-      ++i;
-      continue;
+  // Blocks of kBlock units, far enough from the end that no phrase of theirs
+  // reaches it: the filter tests of a whole block come first, and the cells
+  // of its candidates are fetched together, so that their cache misses
+  // overlap; then the block is scanned, the candidates and the units with
+  // other flags one at a time.
+  constexpr size_t kBlock = 32;
+  while (n - i >= kBlock + longest_ + 1) {
+    uint32_t candidates = 0;
+    for (size_t j = 0; j < kBlock; ++j) {
+      // Both tests every time: a branch on the first would often be mispredicted.
+      const uint32_t key = uint32_t{text[i + j]} | uint32_t{text[i + j + 1]} << 16;
+      const uint32_t start = (table[text[i + j]] & kSourceStart) >> 16;
+      candidates |= (start & uint32_t{source_.MayBegin(key)}) << j;
     }
-    if (e & (kSourceStart | kConvertedStart)) {
-      if (!final && n - i < longest_) break;
-      const Entry* match = nullptr;
-      const Index* index = &source_;
-      size_t spanned = 0;
-      if (e & kSourceStart) {
-        match = MatchSource(text, i, n);
-        if (match) spanned = match->PhraseLength;
-      }
-      if (e & kConvertedStart) {
-        size_t convertedSpan = 0;
-        if (const Entry* c = MatchConverted(text, i, n, convertedSpan);
-            c && convertedSpan >= spanned) {
-          match = c;
-          index = &converted_;
-          spanned = convertedSpan;
-        }
-      }
-      if (match) {
-        const char16_t* replacement = index->Units(*match) + match->PhraseLength;
-        std::memcpy(out + w, replacement, 2 * match->ReplacementLength);
-        w += match->ReplacementLength;
-        i += spanned;
+    for (uint32_t c = candidates; c != 0; c &= c - 1) {
+      const size_t at = i + static_cast<size_t>(std::countr_zero(c));
+      source_.Prefetch(uint32_t{text[at]} | uint32_t{text[at + 1]} << 16);
+    }
+    const size_t blockStart = i;
+    const size_t end = i + kBlock;
+    while (i < end) {
+      const uint32_t e = table[text[i]];
+      if (((candidates >> (i - blockStart)) & 1) == 0 && !(e & (kConvertedStart | kWide | kSingle))) {
+        out[w++] = static_cast<char16_t>(e);
+        ++i;
         continue;
       }
+      w += Step(text, i, n, out + w, final);
     }
-    if (e & kWide) {
-      // A high surrogate that ends a piece may pair with the next one's first unit.
-      if (!final && i + 1 == n && IsHighSurrogate(text[i])) break;
-      size_t length;
-      w += Write(FormOf(CharacterAt(text, i, n, length)), out + w);
-      i += length;
-      continue;
-    }
-    out[w++] = static_cast<char16_t>(e);
-    ++i;
+  }
+  while (i < n) {
+    const size_t written = Step(text, i, n, out + w, final);
+    if (written == kStop) break;
+    w += written;
   }
   consumed = i;
   return w;

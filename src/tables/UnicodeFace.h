@@ -80,38 +80,51 @@ class UnicodeFace {
     uint16_t PhraseLength;
     uint16_t ReplacementLength;
   };
+  // The phrases that begin with two units. The commonest, a phrase of just
+  // those two units with a replacement of two, lives in the cell itself, so
+  // that finding it reads no entry.
   struct Cell {
     uint32_t Key = 0;    // the first two units
-    uint32_t First = 0;  // one more than the index of the group's first entry; 0: empty
-    uint32_t Count = 0;  // entries in the group
+    uint32_t First = 0;  // index of the group's first entry
+    uint16_t Count = 0;  // entries in the group, longest phrase first
+    uint16_t Used = 0;   // 0: an empty cell; 1: a cell; 2: one with a pair
+    char16_t Pair[2] = {};  // the replacement of the phrase of the two units
   };
-  // A group of entries, longest phrase first.
-  struct Group {
-    const Entry* Begin;
-    const Entry* End;
+  // What a match writes and how many units of text it takes.
+  struct Match {
+    const char16_t* Replacement = nullptr;
+    size_t ReplacementLength = 0;
+    size_t Spanned = 0;  // 0: no match
   };
   // The phrases of one kind, grouped by their first two units, longest
   // first; a phrase of one unit has a group of its own.
   class Index {
    public:
     void Build(std::vector<FacePhrase> phrases);
-    bool Empty() const { return entries_.empty(); }
+    bool Empty() const { return phraseCount_ == 0; }
     bool MayBegin(uint32_t key) const {
       const uint64_t hash = uint64_t{key} * 0x9E3779B97F4A7C15ull;
       const uint64_t bits = Bits(hash);
       return (filter_[hash >> (64 - kFilterBits)] & bits) == bits;
     }
-    // The phrases whose first two units are key (none: an empty group).
-    Group GroupOf(uint32_t key) const;
+    // The cell of the phrases whose first two units are key, or nullptr.
+    const Cell* CellFor(uint32_t key) const;
+    void Prefetch(uint32_t key) const { __builtin_prefetch(&cells_[CellOf(key)]); }
     const Entry* Single(char16_t unit) const;
+    const Entry* GroupBegin(const Cell& c) const { return entries_.data() + c.First; }
     const char16_t* Units(const Entry& e) const { return units_.data() + e.Offset; }
     const std::vector<Entry>& Entries() const { return entries_; }
     size_t Longest() const { return longest_; }
-    // First units of the phrases.
+    // First units of the phrases, and the phrases of one unit.
     const std::vector<char16_t>& FirstUnits() const { return firstUnits_; }
+    std::vector<char16_t> SingleUnits() const {
+      std::vector<char16_t> units;
+      for (const auto& [unit, entry] : singles_) units.push_back(unit);
+      return units;
+    }
 
    private:
-    static constexpr int kFilterBits = 13;  // 8192 words: 64 KiB
+    static constexpr int kFilterBits = 12;  // 4096 words: 32 KiB
     static uint64_t Bits(uint64_t hash) {
       return (uint64_t{1} << ((hash >> 32) & 63)) | (uint64_t{1} << ((hash >> 38) & 63));
     }
@@ -120,6 +133,7 @@ class UnicodeFace {
     }
 
     std::vector<Entry> entries_;  // group by group, then the phrases of one unit
+    size_t phraseCount_ = 0;
     std::vector<Cell> cells_;
     int cellShift_ = 60;
     std::vector<uint64_t> filter_;
@@ -133,20 +147,27 @@ class UnicodeFace {
   static constexpr uint32_t kSourceStart = 1u << 16;     // a source phrase may begin here
   static constexpr uint32_t kConvertedStart = 1u << 17;  // a converted phrase may
   static constexpr uint32_t kWide = 1u << 18;  // a surrogate, or a form beyond the BMP
+  static constexpr uint32_t kSingle = 1u << 19;  // a source phrase is this unit alone
   static constexpr uint32_t kFlags = kSourceStart | kConvertedStart | kWide;
 
   // The character at text[i] (a pair or one unit) and its length.
   static char32_t CharacterAt(const char16_t* text, size_t i, size_t n, size_t& length);
   static size_t Write(char32_t character, char16_t* out);
-  // The source phrase that matches at i, longest first, or nullptr.
-  const Entry* MatchSource(const char16_t* text, size_t i, size_t n) const;
+  // Converts the character or phrase at i, advancing i, into out; the units
+  // written, or kStop, i unchanged, where a piece that is not the last must
+  // end.
+  static constexpr size_t kStop = SIZE_MAX;
+  size_t Step(const char16_t* text, size_t& i, size_t n, char16_t* out, bool final) const;
+  // The source phrase that matches at i, longest first.
+  Match MatchSource(const char16_t* text, size_t i, size_t n, uint32_t entry) const;
   // A user's replacement may be longer than its phrase.
   static size_t ExpansionOf(const Index& index);
-  // The longest converted phrase that matches the converted text from i and
-  // the source units it spans, or nullptr.
-  const Entry* MatchConverted(const char16_t* text, size_t i, size_t n, size_t& spanned) const;
-  bool ConvertedMatches(const Entry& e, const char16_t* text, size_t i, size_t n,
-                        size_t& spanned) const;
+  // The longest converted phrase that matches the converted text from i.
+  Match MatchConverted(const char16_t* text, size_t i, size_t n) const;
+  // Whether the phrase's units match the converted text from i; spanned:
+  // the source units they take.
+  bool ConvertedMatches(const char16_t* units, size_t length, const char16_t* text, size_t i,
+                        size_t n, size_t& spanned) const;
 
   std::vector<uint32_t> table_;                       // 65536 entries
   std::vector<std::pair<char32_t, char32_t>> wide_;   // forms of wide entries, by character

@@ -730,9 +730,20 @@ void WriteFaceData(const std::map<std::u16string, std::u16string>& chars, const 
   for (const auto& [character, form] : chars) {
     if (form != character) out << "c\t" << ToUtf8(character) << "\t" << ToUtf8(form) << "\n";
   }
+  // In the order the loader indexes them: by the first two UTF-16 units,
+  // the longer phrase first.
+  std::vector<std::pair<std::u16string, std::string>> ordered;
   for (const auto& [key, replacement] : entries) {
-    out << "p\t" << key << "\t" << replacement << "\n";
+    ordered.emplace_back(FromUtf8(key), "p\t" + key + "\t" + replacement + "\n");
   }
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+    const std::u16string_view aKey = std::u16string_view(a.first).substr(0, 2);
+    const std::u16string_view bKey = std::u16string_view(b.first).substr(0, 2);
+    if ((a.first.size() >= 2) != (b.first.size() >= 2)) return a.first.size() >= 2;
+    if (aKey != bKey) return aKey < bKey;
+    return a.first.size() > b.first.size();
+  });
+  for (const auto& [key, line] : ordered) out << line;
   for (const auto& [character, related] : forms) {
     if (related.empty()) continue;
     std::u16string all;

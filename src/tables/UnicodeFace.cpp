@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <map>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "encoding/UnicodeCodec.h"
 
@@ -14,33 +14,6 @@ namespace {
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 bool IsSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xE000; }
-
-// The characters of UTF-16 text, a surrogate pair as one.
-std::u32string CodePoints(std::u16string_view text) {
-  std::u32string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char32_t unit = text[i];
-    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      out.push_back(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      out.push_back(unit);
-    }
-  }
-  return out;
-}
-
-// The fields of a data line: kind, tab, two fields separated by a tab.
-bool SplitDataLine(std::string_view line, char& kind, std::string_view& first,
-                   std::string_view& second) {
-  if (line.size() < 2 || line[1] != '\t') return false;
-  kind = line[0];
-  const size_t tab = line.find('\t', 2);
-  if (tab == std::string_view::npos) return false;
-  first = line.substr(2, tab - 2);
-  second = line.substr(tab + 1);
-  return !first.empty() && !second.empty();
-}
 
 // Phrases are short: a few word compares beat a call to memcmp.
 bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
@@ -83,22 +56,31 @@ size_t UnicodeFace::Write(char32_t character, char16_t* out) {
   return 2;
 }
 
-void UnicodeFace::Index::Build(std::vector<FacePhrase> phrases) {
-  // By first two units, longest first; phrases of one unit come apart.
-  std::sort(phrases.begin(), phrases.end(), [](const FacePhrase& a, const FacePhrase& b) {
+void UnicodeFace::Index::Build(std::vector<PhraseView> phrases) {
+  // By first two units, longest first; phrases of one unit come apart. The
+  // shipped data come in this order.
+  const auto before = [](const PhraseView& a, const PhraseView& b) {
     const bool aLong = a.Phrase.size() >= 2, bLong = b.Phrase.size() >= 2;
     if (aLong != bLong) return aLong;
-    const std::u16string_view aKey = std::u16string_view(a.Phrase).substr(0, 2);
-    const std::u16string_view bKey = std::u16string_view(b.Phrase).substr(0, 2);
+    const std::u16string_view aKey = a.Phrase.substr(0, 2);
+    const std::u16string_view bKey = b.Phrase.substr(0, 2);
     if (aKey != bKey) return aKey < bKey;
     return a.Phrase.size() > b.Phrase.size();
-  });
+  };
+  if (!std::is_sorted(phrases.begin(), phrases.end(), before)) {
+    std::sort(phrases.begin(), phrases.end(), before);
+  }
+  size_t unitCount = 0;
+  for (const PhraseView& p : phrases) unitCount += p.Phrase.size() + p.Replacement.size();
+  units_.reserve(unitCount);
+  entries_.reserve(phrases.size());
+  firstUnits_.reserve(phrases.size());
   filter_.assign(size_t{1} << kFilterBits, 0);
   size_t groups = 0;
   for (size_t k = 0; k < phrases.size(); ++k) {
-    const std::u16string& phrase = phrases[k].Phrase;
+    const std::u16string_view phrase = phrases[k].Phrase;
     if (phrase.size() >= 2 &&
-        (k == 0 || phrases[k - 1].Phrase.compare(0, 2, phrase, 0, 2) != 0)) {
+        (k == 0 || phrases[k - 1].Phrase.substr(0, 2) != phrase.substr(0, 2))) {
       ++groups;
     }
   }
@@ -106,7 +88,7 @@ void UnicodeFace::Index::Build(std::vector<FacePhrase> phrases) {
   cellShift_ = 64 - std::countr_zero(cells);
   cells_.assign(cells, Cell{});
   Cell* cell = nullptr;  // the group's, as its phrases come
-  for (const FacePhrase& p : phrases) {
+  for (const PhraseView& p : phrases) {
     if (p.Phrase.empty()) continue;
     if (p.Phrase.size() > UINT16_MAX || p.Replacement.size() > UINT16_MAX) {
       throw std::length_error("phrase too long");
@@ -175,40 +157,56 @@ size_t UnicodeFace::ExpansionOf(const Index& index) {
 
 UnicodeFace::UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>& user,
                          const std::vector<FacePhrase>& converted) {
+  // The whole data decoded at once (its ASCII kinds, tabs and line feeds
+  // stay as they are), its lines then read as views of it.
+  const std::u16string data = Utf16FromUtf8(shipped);
+  const std::u16string_view text(data);
   std::vector<std::pair<char32_t, char32_t>> characters;
-  std::vector<std::pair<std::u16string, std::u16string>> phraseLines;
+  std::vector<PhraseView> phraseLines;
   size_t lineNumber = 0;
-  for (size_t at = 0; at < shipped.size();) {
-    size_t end = shipped.find('\n', at);
-    if (end == std::string_view::npos) end = shipped.size();
-    const std::string_view line = shipped.substr(at, end - at);
+  const auto bad = [&lineNumber](const char* what) {
+    return std::runtime_error("typeface data line " + std::to_string(lineNumber) + " " + what);
+  };
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(u'\n', at);
+    if (end == std::u16string_view::npos) end = text.size();
+    const std::u16string_view line = text.substr(at, end - at);
     at = end + 1;
     ++lineNumber;
-    if (line.empty() || line[0] == '#') continue;
-    char kind;
-    std::string_view first, second;
-    if (!SplitDataLine(line, kind, first, second)) {
-      throw std::runtime_error("typeface data line " + std::to_string(lineNumber) + " is bad");
+    if (line.empty() || line[0] == u'#') continue;
+    if (line.size() < 2 || line[1] != u'\t') throw bad("is bad");
+    const size_t tab = line.find(u'\t', 2);
+    if (tab == std::u16string_view::npos || tab == 2 || tab + 1 == line.size()) {
+      throw bad("is bad");
     }
-    const std::u32string a = CodePoints(Utf16FromUtf8(first));
-    if (kind == 'c' || kind == 'f') {
-      const std::u32string b = CodePoints(Utf16FromUtf8(second));
-      if (a.size() != 1 || (kind == 'c' && b.size() != 1)) {
-        throw std::runtime_error("typeface data line " + std::to_string(lineNumber) +
-                                 " names no single character");
+    const std::u16string_view first = line.substr(2, tab - 2), second = line.substr(tab + 1);
+    switch (line[0]) {
+      case u'c':
+      case u'f': {
+        size_t firstLength, secondLength;
+        const char32_t a = CharacterAt(first.data(), 0, first.size(), firstLength);
+        const char32_t b = CharacterAt(second.data(), 0, second.size(), secondLength);
+        if (firstLength != first.size() || (line[0] == u'c' && secondLength != second.size())) {
+          throw bad("names no single character");
+        }
+        if (line[0] == u'c') {
+          characters.emplace_back(a, b);
+        } else {
+          forms_.push_back({a, static_cast<uint32_t>(formUnits_.size()),
+                            static_cast<uint32_t>(second.size())});
+          formUnits_ += second;
+        }
+        break;
       }
-      if (kind == 'c') {
-        characters.emplace_back(a[0], b[0]);
-      } else {
-        forms_.emplace_back(a[0], b);
-      }
-    } else if (kind == 'p') {
-      phraseLines.emplace_back(Utf16FromUtf8(first), Utf16FromUtf8(second));
-    } else {
-      throw std::runtime_error("typeface data line " + std::to_string(lineNumber) + " is bad");
+      case u'p':
+        phraseLines.push_back({first, second});
+        break;
+      default:
+        throw bad("is bad");
     }
   }
-  std::sort(forms_.begin(), forms_.end());
+  std::sort(forms_.begin(), forms_.end(),
+            [](const Forms& a, const Forms& b) { return a.Character < b.Character; });
 
   table_.resize(0x10000);
   for (uint32_t u = 0; u < 0x10000; ++u) table_[u] = IsSurrogate(u) ? (u | kWide) : u;
@@ -222,34 +220,41 @@ UnicodeFace::UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>
   }
   std::sort(wide_.begin(), wide_.end());
 
-  // The shipped phrases that give only forms of their characters, then the
-  // user's above them.
-  std::map<std::u16string, std::u16string> phrases;
-  for (auto& [phrase, replacement] : phraseLines) {
-    const std::u32string p = CodePoints(phrase), r = CodePoints(replacement);
-    bool forms = p.size() == r.size();
-    for (size_t i = 0; i < p.size() && forms; ++i) forms = IsFormOf(p[i], r[i]);
-    if (!forms) {
+  // The user's phrases (the last of the same phrase winning), then the
+  // shipped ones they do not name that give only forms of their characters.
+  std::vector<PhraseView> phrases;
+  std::unordered_set<std::u16string_view> named;
+  for (auto p = user.rbegin(); p != user.rend(); ++p) {
+    if (!p->Phrase.empty() && named.insert(p->Phrase).second) {
+      phrases.push_back({p->Phrase, p->Replacement});
+    }
+  }
+  for (const PhraseView& p : phraseLines) {
+    bool forms = true;
+    size_t i = 0, j = 0;
+    while (forms && i < p.Phrase.size() && j < p.Replacement.size()) {
+      size_t a, b;
+      forms = IsFormOf(CharacterAt(p.Phrase.data(), i, p.Phrase.size(), a),
+                       CharacterAt(p.Replacement.data(), j, p.Replacement.size(), b));
+      i += a;
+      j += b;
+    }
+    if (!forms || i != p.Phrase.size() || j != p.Replacement.size()) {
       ++leftOut_;
       continue;
     }
-    phrases[std::move(phrase)] = std::move(replacement);
+    ++shippedPhrases_;
+    if (named.count(p.Phrase) == 0) phrases.push_back(p);
   }
-  shippedPhrases_ = phrases.size();
-  for (const FacePhrase& p : user) {
-    if (!p.Phrase.empty()) phrases[p.Phrase] = p.Replacement;
-  }
-  std::vector<FacePhrase> sourcePhrases;
-  sourcePhrases.reserve(phrases.size());
-  for (auto& [phrase, replacement] : phrases) sourcePhrases.push_back({phrase, replacement});
-  source_.Build(std::move(sourcePhrases));
+  source_.Build(std::move(phrases));
 
-  std::map<std::u16string, std::u16string> convertedByPhrase;
-  for (const FacePhrase& p : converted) {
-    if (!p.Phrase.empty()) convertedByPhrase[p.Phrase] = p.Replacement;
+  std::vector<PhraseView> convertedPhrases;
+  named.clear();
+  for (auto p = converted.rbegin(); p != converted.rend(); ++p) {
+    if (!p->Phrase.empty() && named.insert(p->Phrase).second) {
+      convertedPhrases.push_back({p->Phrase, p->Replacement});
+    }
   }
-  std::vector<FacePhrase> convertedPhrases;
-  for (auto& [phrase, replacement] : convertedByPhrase) convertedPhrases.push_back({phrase, replacement});
   converted_.Build(std::move(convertedPhrases));
 
   for (const char16_t unit : source_.FirstUnits()) table_[unit] |= kSourceStart;
@@ -281,9 +286,12 @@ bool UnicodeFace::IsFormOf(char32_t character, char32_t form) const {
   if (form == character) return true;
   const auto found = std::lower_bound(
       forms_.begin(), forms_.end(), character,
-      [](const std::pair<char32_t, std::u32string>& f, char32_t c) { return f.first < c; });
-  return found != forms_.end() && found->first == character &&
-         found->second.find(form) != std::u32string::npos;
+      [](const Forms& f, char32_t c) { return f.Character < c; });
+  if (found == forms_.end() || found->Character != character) return false;
+  char16_t units[2];
+  const size_t length = Write(form, units);
+  return std::u16string_view(formUnits_).substr(found->Offset, found->Length)
+             .find(std::u16string_view(units, length)) != std::u16string_view::npos;
 }
 
 UnicodeFace::Match UnicodeFace::MatchSource(const char16_t* text, size_t i, size_t n,

@@ -75,6 +75,10 @@ class UnicodeFace {
   size_t LeftOutPhrases() const { return leftOut_; }
 
  private:
+  struct PhraseView {
+    std::u16string_view Phrase;
+    std::u16string_view Replacement;
+  };
   struct Entry {
     uint32_t Offset;  // in units_: the phrase, then its replacement
     uint16_t PhraseLength;
@@ -100,7 +104,8 @@ class UnicodeFace {
   // first; a phrase of one unit has a group of its own.
   class Index {
    public:
-    void Build(std::vector<FacePhrase> phrases);
+    // phrases: distinct, and viewing text that lives through the call.
+    void Build(std::vector<PhraseView> phrases);
     bool Empty() const { return phraseCount_ == 0; }
     bool MayBegin(uint32_t key) const {
       const uint64_t hash = uint64_t{key} * 0x9E3779B97F4A7C15ull;
@@ -171,7 +176,13 @@ class UnicodeFace {
 
   std::vector<uint32_t> table_;                       // 65536 entries
   std::vector<std::pair<char32_t, char32_t>> wide_;   // forms of wide entries, by character
-  std::vector<std::pair<char32_t, std::u32string>> forms_;  // by character
+  struct Forms {
+    char32_t Character;
+    uint32_t Offset;  // in formUnits_
+    uint32_t Length;
+  };
+  std::vector<Forms> forms_;  // by character
+  std::u16string formUnits_;
   Index source_;
   Index converted_;
   size_t longest_ = 1;

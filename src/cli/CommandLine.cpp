@@ -40,6 +40,10 @@ bool ReadOption(const std::string& arg, CommandLine& cmd, std::optional<Face>& f
       if (arg.size() != 2) return false;
       cmd.DetectOnly = true;
       return true;
+    case 'E':
+      if (arg.size() != 2) return false;
+      cmd.Convert.Strict = true;
+      return true;
     case 'C':
       if (arg.size() != 3 || AsciiUpper(arg[2]) != 'U') return false;
       cmd.Convert.DecodeNcr = true;
@@ -154,6 +158,8 @@ std::string UsageText() {
          "  /b    keep the old bytes of a file converted in place as a .bak file\n"
          "  /q    quiet: no progress lines (refusals and errors are still shown)\n"
          "  /cu   decode numeric character references such as &#20013;\n"
+         "  /e    strict: refuse a UTF8 or UTF-16 input that holds a byte its code\n"
+         "        cannot read, naming its offset, instead of writing U+FFFD for it\n"
          "  /nb   no byte-order mark on UTF8 output\n"
          "  /d    detect only: print each file's code and how it was told, convert nothing\n"
          "  /l    list the codes and their other spellings\n"

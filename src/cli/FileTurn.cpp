@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "convert/LinePieces.h"
 #include "convert/Pipeline.h"
 #include "detect/Detect.h"
+#include "encoding/EncodingTraits.h"
 #include "files/MaskList.h"
 #include "files/PathNames.h"
 #include "platform/Error.h"
@@ -323,20 +325,29 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
   // The output is written while the text converts: a large file is never
   // held whole a second time.
   const ConvertOptions options = settings.ConvertOptionsFor(codeIn, html);
-  if (!toFile) {
-    DescriptorSink output(look.OutStream);
-    ConvertStream(stream, options, run.Tables, output);
-    output.Flush();
-  } else {
-    WithRoom(run, [&] {
-      ReplacingFile output(look.OutputPath, OutputFlush(look), &run.Folders);
-      // Bytes that reached the input while it was converted would be lost.
-      if (look.InPlace) output.RequireUnchanged(*look.Output);
+  try {
+    if (!toFile) {
+      DescriptorSink output(look.OutStream);
       ConvertStream(stream, options, run.Tables, output);
-      output.Commit();
-      wrote(output.Target());
-    });
-    if (look.InPlace && settings.Cmd.Backup) run.Backups.Reserve(look.InputPath);  // a new file now
+      output.Flush();
+    } else {
+      WithRoom(run, [&] {
+        ReplacingFile output(look.OutputPath, OutputFlush(look), &run.Folders);
+        // Bytes that reached the input while it was converted would be lost.
+        if (look.InPlace) output.RequireUnchanged(*look.Output);
+        ConvertStream(stream, options, run.Tables, output);
+        output.Commit();
+        wrote(output.Target());
+      });
+      if (look.InPlace && settings.Cmd.Backup)
+        run.Backups.Reserve(look.InputPath);  // a new file now
+    }
+  } catch (const UnreadableInput& bad) {
+    // Strict: nothing was written, and the old output stays.
+    stream.Clear();
+    say.Refusal(look.InputName + " --- byte " + std::to_string(bad.Offset) + " cannot be read as " +
+                std::string(TraitsOf(codeIn).Name));
+    return FileOutcome::Next;
   }
   return FileOutcome::Success;
 }

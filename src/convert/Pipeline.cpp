@@ -215,7 +215,8 @@ bool ConvertInPieces(MemoryStream& stream, const ConvertOptions& options,
     ConvertFaceLinePieces(
         stream, options,
         [&](PieceDecoder& input, const UnitSink& sink) {
-          if (!ConvertFacePieces(input, options.Face, codeOut, tables, [] {}, sink)) {
+          if (!ConvertFacePieces(
+                  input, options.Face, codeOut, tables, [] {}, sink)) {
             throw std::logic_error("a round trip the preparation passed gives other than one unit");
           }
         },
@@ -248,10 +249,33 @@ void ConvertGeneral(MemoryStream& stream, const ConvertOptions& options,
   output.Append(EncodeOutput(text, options, tables));
 }
 
+// Raises UnreadableInput for the first byte of a Unicode input, after its
+// own mark, that its decoder gives U+FFFD for.
+void RequireReadable(std::string_view bytes, CodeKind codeIn) {
+  const EncodingTraits& traits = TraitsOf(codeIn);
+  const size_t mark =
+      bytes.starts_with(traits.Mark) && !traits.Mark.empty() ? traits.Mark.size() : 0;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data()) + mark;
+  const size_t count = bytes.size() - mark;
+  size_t at = count;
+  switch (traits.Family) {
+    case CodeFamily::Utf8:
+      at = Utf8FirstUnreadable(data, count);
+      break;
+    case CodeFamily::Utf16:
+      at = Utf16FirstUnreadable(data, count, traits.BigEndian);
+      break;
+    case CodeFamily::CodePage:
+      break;  // the code-page decoders tell no unreadable byte yet
+  }
+  if (at != count) throw UnreadableInput(mark + at);
+}
+
 }  // namespace
 
 void ConvertStream(MemoryStream& stream, const ConvertOptions& options, const ConvertTables& tables,
                    ByteSink& output) {
+  if (options.Strict) RequireReadable(stream.View(), options.CodeIn);
   const CodeKind codeIn = options.CodeIn;
   const CodeKind codeOut = options.CodeOut;
   const bool ncr = options.DecodeNcr;

@@ -268,6 +268,64 @@ struct SixteenBytes {
 };
 #endif
 
+// What ReadSequence gives for an ill-formed part, and for a sequence the end
+// cuts off (which, at the end of the text, is ill-formed too).
+constexpr uint32_t kCutOff = 0xFFFFFFFE;
+constexpr uint32_t kIllFormed = 0xFFFFFFFF;
+
+struct Sequence {
+  size_t length;       // the bytes it takes
+  uint32_t codePoint;  // or kCutOff, kIllFormed
+};
+
+// The sequence that begins at p, before end. With last false the beginning
+// of one of the old forms of U+0000 at end counts as cut off.
+[[gnu::always_inline]] inline Sequence ReadSequence(const uint8_t* p, const uint8_t* end,
+                                                    bool last) {
+  const uint8_t lead = *p;
+  if (lead < 0x80) return {1, lead};
+  // Files written before held U+0000 in these two overlong forms.
+  if (lead == 0xC0 || lead == 0xE0) {
+    const size_t length = lead == 0xC0 ? 2 : 3;
+    const size_t have = std::min(length, static_cast<size_t>(end - p));
+    if (std::all_of(p + 1, p + have, [](uint8_t b) { return b == 0x80; })) {
+      if (have == length) return {length, 0};
+      if (!last) return {have, kCutOff};
+    }
+  }
+  // The bounds of the second byte exclude overlong forms, encoded
+  // surrogates and values past U+10FFFF; any later byte is 80..BF.
+  size_t needed;
+  uint8_t lower = 0x80, upper = 0xBF;
+  uint32_t cp;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 1;
+    cp = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 2;
+    cp = lead & 0x0Fu;
+    if (lead == 0xE0) lower = 0xA0;
+    if (lead == 0xED) upper = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 3;
+    cp = lead & 0x07u;
+    if (lead == 0xF0) lower = 0x90;
+    if (lead == 0xF4) upper = 0x8F;
+  } else {
+    return {1, kIllFormed};  // a continuation byte or a byte no sequence begins with
+  }
+  const uint8_t* q = p + 1;
+  for (; needed > 0; --needed, ++q) {
+    if (q == end) return {static_cast<size_t>(q - p), kCutOff};
+    if (*q < lower || *q > upper)
+      return {static_cast<size_t>(q - p), kIllFormed};  // *q read afresh
+    cp = cp << 6 | (*q & 0x3Fu);
+    lower = 0x80;
+    upper = 0xBF;
+  }
+  return {static_cast<size_t>(q - p), cp};
+}
+
 // Decodes from p to end; returns where it stopped. With last false a
 // sequence cut off by end is left for the next piece (the return points at
 // its lead); with last true it gives one U+FFFD. Inlined into each build.
@@ -282,76 +340,16 @@ template <class Block>
         continue;
       }
     }
-    const uint8_t lead = *p;
-    if (lead < 0x80) {
-      *out++ = lead;
-      ++p;
-      continue;
-    }
-    // Files written before held U+0000 in these two overlong forms; the
-    // beginning of one at the end of a piece waits for the next piece.
-    if (lead == 0xC0 || lead == 0xE0) {
-      const size_t length = lead == 0xC0 ? 2 : 3;
-      const size_t have = std::min(length, static_cast<size_t>(end - p));
-      if (std::all_of(p + 1, p + have, [](uint8_t b) { return b == 0x80; })) {
-        if (have == length) {
-          *out++ = 0;
-          p += length;
-          continue;
-        }
-        if (!last) break;
-      }
-    }
-    // The bounds of the second byte exclude overlong forms, encoded
-    // surrogates and values past U+10FFFF; any later byte is 80..BF.
-    size_t needed;
-    uint8_t lower = 0x80, upper = 0xBF;
-    uint32_t cp;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-      cp = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      cp = lead & 0x0Fu;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      cp = lead & 0x07u;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;
-    } else {
-      *out++ = kReplacement;  // a continuation byte or a byte no sequence begins with
-      ++p;
-      continue;
-    }
-    const uint8_t* q = p + 1;
-    bool whole = true;
-    for (; needed > 0; --needed, ++q) {
-      if (q == end) {
-        if (!last) {
-          outRef = out;
-          return p;
-        }
-        whole = false;
-        break;
-      }
-      if (*q < lower || *q > upper) {  // *q is read afresh
-        whole = false;
-        break;
-      }
-      cp = cp << 6 | (*q & 0x3Fu);
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    p = q;
-    if (!whole) {
+    const Sequence s = ReadSequence(p, end, last);
+    if (s.codePoint == kCutOff && !last) break;  // the next piece ends it
+    p += s.length;
+    if (s.codePoint >= kCutOff) {
       *out++ = kReplacement;
-    } else if (cp < 0x10000) {
-      *out++ = static_cast<char16_t>(cp);
+    } else if (s.codePoint < 0x10000) {
+      *out++ = static_cast<char16_t>(s.codePoint);
     } else {
-      out[0] = HighSurrogateOf(cp);
-      out[1] = LowSurrogateOf(cp);
+      out[0] = HighSurrogateOf(s.codePoint);
+      out[1] = LowSurrogateOf(s.codePoint);
       out += 2;
     }
   }
@@ -425,6 +423,32 @@ size_t Utf8DecodePiece(const uint8_t* bytes, size_t count, char16_t* out, size_t
   consumed =
       static_cast<size_t>(DecodeWith(FastestDecode(), bytes, bytes + count, false, out) - bytes);
   return static_cast<size_t>(out - start);
+}
+
+size_t Utf8FirstUnreadable(const uint8_t* bytes, size_t count) {
+  const uint8_t* const end = bytes + count;
+  for (const uint8_t* p = bytes; p < end;) {
+    const Sequence s = ReadSequence(p, end, true);
+    if (s.codePoint >= kCutOff) return static_cast<size_t>(p - bytes);
+    p += s.length;
+  }
+  return count;
+}
+
+size_t Utf16FirstUnreadable(const uint8_t* bytes, size_t count, bool bigEndian) {
+  const int hi = bigEndian ? 0 : 1;
+  auto unit = [&](size_t i) {
+    return static_cast<char16_t>(bytes[i + hi] << 8 | bytes[i + 1 - hi]);
+  };
+  for (size_t i = 0; i + 1 < count; i += 2) {
+    const char16_t u = unit(i);
+    if (IsHighSurrogate(u) && i + 3 < count && IsLowSurrogate(unit(i + 2))) {
+      i += 2;
+    } else if (IsSurrogate(u)) {
+      return i;
+    }
+  }
+  return count % 2 != 0 ? count - 1 : count;
 }
 
 bool Utf8SequenceEndsBefore(const uint8_t* bytes, size_t size, size_t at) {

@@ -35,6 +35,11 @@ inline constexpr Utf8DecodeKernel kUtf8DecodeKernels[] = {
     Utf8DecodeKernel::Plain, Utf8DecodeKernel::Words, Utf8DecodeKernel::Ssse3};
 bool KernelRuns(Utf8DecodeKernel kernel);
 size_t Utf8DecodeWith(Utf8DecodeKernel kernel, const uint8_t* bytes, size_t count, char16_t* out);
+// The offset of the first byte of count that the decoder cannot read as a
+// character, which it gives U+FFFD for; count when there is none. UTF-16: a
+// surrogate out of its pair, or an odd last byte.
+size_t Utf8FirstUnreadable(const uint8_t* bytes, size_t count);
+size_t Utf16FirstUnreadable(const uint8_t* bytes, size_t count, bool bigEndian);
 // True when, in a text of size bytes, a piece may begin at at: the decoder
 // ends a sequence just before at whatever comes before, and decoding the
 // text up to at on its own gives the same units as those bytes give in the

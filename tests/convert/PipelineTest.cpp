@@ -314,5 +314,51 @@ TEST_F(ConvertStreamTest, CodeThatNamesNoEncodingIsRefused) {
   }
 }
 
+// Strict: the first byte a Unicode input's decoder cannot read raises its
+// offset, the mark counted, before anything is written; a readable input
+// converts as without it.
+TEST(ConvertStreamStrict, RaisesTheOffsetOfTheFirstUnreadableByte) {
+  const ConvertTables tables = fixtures::TablesOf(fixtures::TinyCodeTables(), false);
+  const struct {
+    CodeKind in;
+    const char* bytes;
+    size_t at;  // npos: readable
+  } cases[] = {
+      {UTF8, "78 E4 22 3C 79", 1},
+      {UTF8, "EF BB BF 61 62 ED A0 80", 5},
+      {UTF8, "61 C0 80 E4 B8", 3},
+      {UTF8, "EF BB BF E4 B8 AD C0 80", std::string::npos},
+      {ULE, "FF FE 41 00 42", 4},
+      {UBE, "00 41 DC 00", 2},
+      {ULE, "3D D8 00 DE", std::string::npos},
+      {GBK, "B0 A1 FF", std::string::npos},  // the code pages are not checked
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    for (const CodeKind out : {UTF8, GBK, ULE, c.in}) {
+      const ConvertOptions strict{.CodeIn = c.in, .CodeOut = out, .Face = Default, .Strict = true};
+      const ConvertOptions plain{.CodeIn = c.in, .CodeOut = out, .Face = Default};
+      MemoryStream stream;
+      stream.Assign(Hex(c.bytes));
+      StringSink output;
+      if (c.at == std::string::npos) {
+        ConvertStream(stream, strict, tables, output);
+        MemoryStream again;
+        again.Assign(Hex(c.bytes));
+        ConvertStream(again, plain, tables);
+        EXPECT_EQ(output.Bytes(), again.Bytes());
+        continue;
+      }
+      try {
+        ConvertStream(stream, strict, tables, output);
+        ADD_FAILURE() << "no error";
+      } catch (const UnreadableInput& e) {
+        EXPECT_EQ(e.Offset, c.at);
+      }
+      EXPECT_EQ(output.Bytes(), "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wenkit

@@ -301,5 +301,35 @@ TEST_F(PipesE2E, Utf8WrittenBackAsItIsKeepsEveryByte) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
+// /e: a byte the input's code cannot read refuses the file, naming the
+// byte's offset (from 0, the mark counted); nothing is written, the status
+// is 1. Readable input converts as without /e.
+TEST_F(PipesE2E, StrictRefusesTheFirstUnreadableByte) {
+  WriteFile(box_ / "bad.txt", "x\xE4\"<y\n");
+  WriteFile(box_ / "old.out", "old");
+  RunResult r = Shell("\"$W\" /q /e /i:UTF8 /o:ULE bad.txt old.out");
+  EXPECT_EQ(r.err, "bad.txt --- byte 1 cannot be read as UTF8\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(ReadFile(box_ / "old.out"), "old");
+  // In place: the file stays as it was.
+  r = Shell("\"$W\" /e /i:UTF8 /o:GBK bad.txt");
+  EXPECT_EQ(r.err, "bad.txt --- byte 1 cannot be read as UTF8\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(ReadFile(box_ / "bad.txt"), "x\xE4\"<y\n");
+  // A pipe: nothing reaches standard output.
+  r = Shell("printf '\\357\\273\\277ab\\355\\240\\200' | \"$W\" /q /e /o:UTF8 /f:s -");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "- --- byte 5 cannot be read as UTF8\n");
+  EXPECT_EQ(r.exitCode, 1);
+  r = Shell("printf 'A\\000B' | \"$W\" /q /e /i:ULE /o:UTF8 -");
+  EXPECT_EQ(r.err, "- --- byte 2 cannot be read as ULE\n");
+  EXPECT_EQ(r.exitCode, 1);
+  r = Shell("printf 'x\\344\\270\\255y' | \"$W\" /q /e /i:UTF8 /o:ULE -");
+  EXPECT_EQ(r.out, std::string("\xFF\xFEx\0\x2D\x4Ey\0", 8));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
 }  // namespace
 }  // namespace wenkit::test

@@ -493,6 +493,62 @@ TEST(Utf8Codec, AgreesWithIcuOnIllFormedBytes) {
 }
 #endif
 
+// The first byte the decoder gives U+FFFD for: none of the text before it
+// gives one, and the text from it on begins with one.
+TEST(Utf8FirstUnreadable, IsWhereTheFirstReplacementComesFrom) {
+  const struct {
+    std::string bytes;
+    size_t at;
+  } cases[] = {
+      {"x\xE4\"<y", 1},
+      {"abc\xFF"
+       "def",
+       3},
+      {"ab\xE4\xB8", 2},
+      {Bytes({0xC0, 0x80}), 2},
+      {Bytes({0xE0, 0x80, 0x81}), 0},
+      {"\xEF\xBF\xBD", 3},
+      {"", 0},
+      {"\xF0\x9F\x98\x80!", 5},
+      {Bytes({'a', 0xED, 0xA0, 0x80}), 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8FirstUnreadable(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+              c.at)
+        << c.bytes;
+  }
+  for (const DecodeCase& c : kDecodeCases) {
+    const auto* b = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    const size_t at = Utf8FirstUnreadable(b, c.bytes.size());
+    EXPECT_EQ(Decode(c.bytes.substr(0, at)).find(R), std::u16string::npos) << c.what;
+    if (at < c.bytes.size()) {
+      EXPECT_EQ(Decode(c.bytes.substr(at))[0], R) << c.what;
+    }
+    EXPECT_EQ(at == c.bytes.size(), c.units.find(R) == std::u16string::npos) << c.what;
+  }
+}
+
+TEST(Utf16FirstUnreadable, IsALoneSurrogateOrAnOddLastByte) {
+  const struct {
+    std::string bytes;
+    bool bigEndian;
+    size_t at;
+  } cases[] = {
+      {Bytes({0x41, 0x00, 0x2D, 0x4E}), false, 4},
+      {Bytes({0x41, 0x00, 0x42}), false, 2},
+      {Bytes({0x41, 0x00, 0x00, 0xD8, 0x41, 0x00}), false, 2},  // high alone
+      {Bytes({0x3D, 0xD8, 0x00, 0xDE}), false, 4},              // a pair
+      {Bytes({0x00, 0xDC, 0x41, 0x00}), false, 0},              // low alone
+      {Bytes({0xD8, 0x3D, 0xDE, 0x00, 0x00}), true, 4},
+      {Bytes({0x00, 0x41, 0xD8, 0x3D}), true, 2},  // high at the end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf16FirstUnreadable(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+                                   c.bigEndian),
+              c.at);
+  }
+}
+
 TEST(SwapUtf16, SwapsEveryUnit) {
   std::u16string text = Units({0x4100, 0, 0x0042, 0xFEFF});
   SwapUtf16(text);

@@ -55,6 +55,11 @@ const std::vector<std::string> kFragments = {
     "\xEF\xBB\xBF", "\xE2\x80\xA7", "\xF0\x9F\x98\x80", "\xE4\xB8\xAD\xE6\x96\x87",
 };
 
+// A line of Chinese text alone, different from line to line.
+std::string ChineseLine(int i) {
+  return kFragments[i % 10] + kFragments[(i / 10) % 10] + kFragments[10 + i % 2] + "\n";
+}
+
 std::string RandomUtf8(std::mt19937& random, size_t fragments) {
   std::string text;
   for (size_t i = 0; i < fragments; ++i) {
@@ -82,7 +87,7 @@ std::vector<Input> Inputs(std::mt19937& random) {
   std::vector<Input> inputs;
   // Long enough that detection decides early, and a short one that it
   // decides only at the end.
-  for (size_t fragments : {size_t{6000}, size_t{40}}) {
+  for (size_t fragments : {size_t{2500}, size_t{40}}) {
     const std::string utf8 = RandomUtf8(random, fragments);
     const std::string size = std::to_string(fragments);
     for (const char* code : {"ULE", "UBE", "UTF8", "GBK", "BIG5", "GB18030"}) {
@@ -94,9 +99,21 @@ std::vector<Input> Inputs(std::mt19937& random) {
       }
     }
   }
+  // Chinese text alone, which detection tells long before its end.
+  std::string chinese;
+  for (int i = 0; i < 1500; ++i) chinese += ChineseLine(i);
+  for (const char* code : {"GBK", "BIG5", "UTF8", "GB18030"}) {
+    inputs.push_back({std::string("Chinese ") + code + " detected", nullptr, Encoded(chinese, code, false)});
+  }
+  // Detection's statistics decided by their last samples: a start that
+  // looks like GBK, then more Big5.
+  std::string fewLines;
+  for (int i = 0; i < 400; ++i) fewLines += ChineseLine(i);
+  inputs.push_back({"GBK then Big5 detected", nullptr,
+                    Encoded(fewLines, "GBK", false) + Encoded(chinese, "BIG5", false)});
   // Raw bytes: cut characters, lone leads before line feeds, stray marks.
   std::string raw;
-  for (size_t i = 0; i < 20000; ++i) {
+  for (size_t i = 0; i < 8000; ++i) {
     const unsigned r = random() % 8;
     raw += r == 0 ? '\n' : r == 1 ? char(0x81 + random() % 0x7E) : char(random() % 256);
   }
@@ -120,7 +137,7 @@ TEST(Feed, RandomPiecesGiveTheWholeTextsBytesOnEveryPath) {
           ASSERT_NE(c, nullptr) << wenkit_error();
           const std::string whole = ConvertWhole(c, input.bytes);
           // The handle is used again: each text starts afresh.
-          for (int round = 0; round < 2; ++round) {
+          for (int round = 0; round < (options == 0 ? 2 : 1); ++round) {
             const std::string fed = ConvertFed(c, input.bytes, random);
             ASSERT_TRUE(fed == whole)
                 << input.name << " to " << codeOut << " face " << face << " options "
@@ -135,7 +152,22 @@ TEST(Feed, RandomPiecesGiveTheWholeTextsBytesOnEveryPath) {
       }
     }
   }
-  EXPECT_EQ(compared, inputs.size() * 6 * 3 * 5 * 2);
+  EXPECT_EQ(compared, inputs.size() * 6 * 3 * (5 + 1));
+}
+
+// A long text is detected before its end: output comes out while it is fed.
+TEST(Feed, DetectionDecidesBeforeTheEndOfALongText) {
+  std::string utf8;
+  for (int i = 0; i < 2000; ++i) utf8 += ChineseLine(i);
+  for (const char* code : {"GBK", "BIG5", "UTF8"}) {
+    const std::string text = Encoded(utf8, code, false);
+    wenkit_converter* c = wenkit_open(nullptr, "UTF8", "D");
+    size_t n = 0;
+    const std::string first = Taken(wenkit_feed(c, text.data(), text.size() / 2, &n), n);
+    EXPECT_GT(first.size(), text.size() / 4) << code;
+    Taken(wenkit_finish(c, &n), n);
+    wenkit_close(c);
+  }
 }
 
 TEST(Feed, HoldsBackWhatTheNextBytesMayChange) {

@@ -229,7 +229,11 @@ ReplacingFile::ReplacingFile(const std::string& path, Flush flush, FolderSyncs* 
   // An unnamed temporary file vanishes by itself if the process dies before
   // it is linked in; fall back to a named one where the file system lacks it.
 #ifdef O_TMPFILE
-  fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  // A new file is made with its bits at once (the system takes the umask
+  // off), which spares a call to set them; nobody can open it before it has
+  // a name. One that replaces another gets the old one's bits as they are.
+  fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replacing_ ? 0600 : mode_);
+  modeSet_ = fd_ >= 0 && !replacing_;
 #endif
   if (fd_ < 0) NameTemporaryFile(dir);
   ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -314,7 +318,7 @@ void ReplacingFile::Finish() {
   // Given back by the thread that took it, where it serves the next file.
   std::vector<char>().swap(buffer_);
   if (!replacing_) {
-    ::fchmod(fd_, mode_ & ~ProcessUmask());
+    if (!modeSet_) ::fchmod(fd_, mode_ & ~ProcessUmask());
   } else {
     // The replacement belongs to whoever owned the old file where we may say
     // so; otherwise it stays ours, as any newly written file would be.

@@ -107,6 +107,7 @@ class ReplacingFile final : public ByteSink {
   off_t reserved_ = 0;     // disk space is held up to here
   bool reserving_ = true;  // false once the file system would not
   mode_t mode_ = 0666;
+  bool modeSet_ = false;  // made with its permission bits, the umask taken off
   uid_t owner_ = 0;
   gid_t group_ = 0;
   // Small writes are gathered; a buffer below the allocator's mapping size is

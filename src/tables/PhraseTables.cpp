@@ -425,7 +425,8 @@ bool IndexIsCurrent(PhraseSet set, const std::string& dataDir, const IniSnapshot
   // is rebuilt once rather than trusted.
   const std::string digest = settings.ReadString("Data", info.DigestKey, "");
   try {
-    return !digest.empty() && digest == DataDigest(ReadWholeFile(dataPath));
+    // Mapped, not read: the page cache's own pages, no copy at every start.
+    return !digest.empty() && digest == DataDigest(MapWholeFile(dataPath).View());
   } catch (const std::exception&) {
     return false;
   }

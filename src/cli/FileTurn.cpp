@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,6 +143,13 @@ FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPat
   const FileOutcome passedOver = batchRun ? FileOutcome::Skipped : FileOutcome::Next;
   look.InputPath = fullInputPath;
   look.InputName = fromStdin ? fullInputPath : DisplayName(settings, fullInputPath);
+  // Nothing is looked at behind a link another user planted in a shared
+  // folder: what it leads to may be anyone's.
+  const std::string ignored = batchRun ? " --- Ignored" : " --- ignored";
+  if (!fromStdin && !FollowsLinkRule(fullInputPath)) {
+    return refuse(look.InputName + ignored + " (is another user's link in a shared folder)",
+                  FileOutcome::Next);
+  }
   const int attr = fromStdin ? faArchive : FileGetAttr(fullInputPath, &look.Input);
   // Gone since the batch was listed, or since the name was tested.
   if (attr == -1 && !fromStdin && !NameExists(fullInputPath)) {
@@ -150,7 +158,6 @@ FileLook LookAtFile(const RunSettings& settings, const std::string& fullInputPat
   if (attr != -1 && (attr & faDirectory) != 0) {
     return refuse(look.InputName + " --- ignored (is Directory)", passedOver);
   }
-  const std::string ignored = batchRun ? " --- Ignored" : " --- ignored";
   if (attr == -1 || (attr & faHidden) != 0) {
     return refuse(look.InputName + ignored + " (is Hidden file)", passedOver);
   }
@@ -242,6 +249,18 @@ CodeKind InputCode(CodeKind given, const MemoryStream& stream) {
   return given != CodeNone ? given : CodeReadAs(DetectEncoding(stream.View()));
 }
 
+// True when the system takes path as a name: each part within the folder's
+// longest name, the whole within the longest path.
+bool FitsFileSystem(const std::string& path) {
+  if (path.size() >= PATH_MAX) return false;
+  const long most = ::pathconf(ParentDir(path).c_str(), _PC_NAME_MAX);
+  return ExtractFileName(path).size() <= static_cast<size_t>(most > 0 ? most : NAME_MAX);
+}
+
+// A new output or backup is no more readable than its input, as a copy cp
+// makes: the input's permission bits (standard input: 0666), less the umask.
+mode_t NewFileMode(const FileLook& look) { return look.Input ? look.Input->Mode & 0777 : 0666; }
+
 // A file's turn after its look: the tests that depend on the files before
 // it, the report, then the file converted and saved, or the one made ready
 // ahead put in place.
@@ -303,10 +322,21 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
   if (fromStdin) {
     stream.Assign(ReadToEnd(STDIN_FILENO));
   } else {
-    WithRoom(run, [&] { stream.LoadFromFile(look.InputPath); });
+    try {
+      WithRoom(run, [&] { stream.LoadFromFile(look.InputPath); });
+    } catch (const LockedFileError&) {
+      // Another program's lock stops this file, not the run.
+      say.Refusal(look.InputName + " --- cannot be read (locked by another process)");
+      return FileOutcome::Next;
+    }
   }
   if (settings.Cmd.Backup && look.InPlace) {
     const std::string backup = run.Backups.For(look.InputPath);
+    if (!FitsFileSystem(backup)) {
+      // Converting without the backup asked for would lose the only copy.
+      say.Refusal("Fail to back up " + look.InputName + " (backup name too long)");
+      return FileOutcome::Next;
+    }
     const int backupAttr = FileGetAttr(backup);
     const bool directory = backupAttr != -1 && (backupAttr & faDirectory) != 0;
     const bool readOnly = backupAttr != -1 && (backupAttr & faReadOnly) != 0;
@@ -317,7 +347,7 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
     } else {
       // Still the unconverted bytes, and on disk before the input is replaced.
       if (run.Writes != nullptr) run.Writes->File(WriteTarget(backup).value_or(backup));
-      WithRoom(run, [&] { stream.SaveToFile(backup, Flush::Always); });
+      WithRoom(run, [&] { stream.SaveToFile(backup, Flush::Always, NewFileMode(look)); });
       run.Backups.Reserve(backup);
     }
   }
@@ -332,7 +362,7 @@ FileOutcome TakeTurn(FileRun& run, const FileLook& look, FileAhead* ahead, bool 
       output.Flush();
     } else {
       WithRoom(run, [&] {
-        ReplacingFile output(look.OutputPath, OutputFlush(look), &run.Folders);
+        ReplacingFile output(look.OutputPath, OutputFlush(look), &run.Folders, NewFileMode(look));
         // Bytes that reached the input while it was converted would be lost.
         if (look.InPlace) output.RequireUnchanged(*look.Output);
         ConvertStream(stream, options, run.Tables, output);
@@ -424,7 +454,8 @@ FileAhead PrepareFile(const RunSettings& settings, const ConvertTables& tables,
       return ahead;
     }
     const CodeKind codeIn = InputCode(settings.Cmd.Convert.CodeIn, stream);
-    auto output = std::make_unique<ReplacingFile>(look.OutputPath, OutputFlush(look), &folders);
+    auto output = std::make_unique<ReplacingFile>(look.OutputPath, OutputFlush(look), &folders,
+                                                  NewFileMode(look));
     if (look.InPlace) output->RequireUnchanged(*look.Output);
     ConvertStream(stream, settings.ConvertOptionsFor(codeIn, *look.Html), tables, *output);
     output->Finish();

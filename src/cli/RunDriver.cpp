@@ -153,7 +153,8 @@ int RunCommandLine(CommandLine cmd, std::string programDir, unsigned threads,
   if (batchRun) {
     files = ListBatchFiles(cmd.FileIn);
   } else if (!fromStdin && !FileExists(cmd.FileIn)) {
-    say.Refusal(cmd.FileIn + " --- not found.");
+    say.Refusal(cmd.FileIn +
+                (DirectoryExists(cmd.FileIn) ? " --- ignored (is Directory)" : " --- not found."));
     return kStatusFailed;
   }
 

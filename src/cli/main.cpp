@@ -19,6 +19,7 @@
 #include "platform/Error.h"
 #include "platform/FileReading.h"
 #include "platform/FileSystem.h"
+#include "platform/StandardStreams.h"
 #include "platform/TemporaryFiles.h"
 
 namespace wenkit {
@@ -97,6 +98,8 @@ int Run(int argc, char** argv) {
 }  // namespace wenkit
 
 int main(int argc, char** argv) {
+  // Before anything opens a file that could take a standard stream's number.
+  wenkit::OpenClosedStandardDescriptors();
   // A file-size limit must make a write fail with an error, not kill the
   // process halfway through replacing a file.
   std::signal(SIGXFSZ, SIG_IGN);

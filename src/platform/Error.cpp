@@ -1,5 +1,6 @@
 #include "platform/Error.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,8 @@ namespace wenkit {
 Error FOpenError(const std::string& path, int cause) {
   return Error("EFOpenError", "Cannot open file " + path, cause);
 }
+LockedFileError::LockedFileError(const std::string& path)
+    : Error(FOpenError(path, EWOULDBLOCK)) {}
 Error FCreateError(const std::string& path, int cause) {
   return Error("EFCreateError", "Cannot create file " + path, cause);
 }

@@ -20,6 +20,14 @@ class Error : public std::runtime_error {
   int cause_;
 };
 
+// An input that another process holds an exclusive lock on: "Cannot open
+// file %s", as any input that cannot be opened, but told apart, so that a
+// batch refuses that one file and goes on.
+class LockedFileError : public Error {
+ public:
+  explicit LockedFileError(const std::string& path);
+};
+
 // Constructors for the kinds the program raises; cause as above.
 Error FOpenError(const std::string& path, int cause = 0);    // "Cannot open file %s"
 Error FCreateError(const std::string& path, int cause = 0);  // "Cannot create file %s"

@@ -14,6 +14,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/MemoryAdvice.h"
+#include "platform/PathWalk.h"
 #include "platform/TemporaryFilesInternal.h"
 
 namespace wenkit {
@@ -23,6 +24,20 @@ int OpenForReading(const std::string& path) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw FOpenError(path, errno);
+  return fd;
+}
+
+// An input opened from the folder that holds it, every link on the way
+// checked (PathWalk.h): a link slipped in after the input was looked at
+// is not followed either.
+int OpenInput(const std::string& path) {
+  const WalkedPath walk = WalkPath(path);
+  if (walk.Result == WalkedPath::Partial) return OpenForReading(path);
+  const int fd = walk.Result == WalkedPath::Found
+                     ? ::openat(walk.Folder.Get(), walk.Name.c_str(),
+                                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)
+                     : -1;
+  if (fd < 0) throw FOpenError(path, walk.Result == WalkedPath::Found ? errno : 0);
   return fd;
 }
 
@@ -111,10 +126,13 @@ FileMapping MapWholeFile(const std::string& path) {
 
 void LoadWholeFile(const std::string& path, std::string& data, FileMapping& mapping,
                    FileState* read) {
-  const FileDescriptor fd(OpenForReading(path));
+  const FileDescriptor fd(OpenInput(path));
   // A shared, non-blocking lock: an input another program holds exclusively
   // is not read.
-  if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) throw FOpenError(path, errno);
+  if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) throw LockedFileError(path);
+    throw FOpenError(path, errno);
+  }
   const size_t size = RegularFileSize(path, fd, read);
   mapping = FileMapping();
   data.clear();

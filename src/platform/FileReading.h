@@ -44,9 +44,12 @@ class FileMapping {
 // page cache, none of them fresh. An empty file gives an empty mapping.
 FileMapping MapWholeFile(const std::string& path);
 
-// The whole of an input file, as ReadWholeFile reads it (errors), with two
-// differences: it is read under a shared, non-blocking advisory lock, so that
-// a file another process holds exclusively raises "Cannot open file %s"; and
+// The whole of an input file, as ReadWholeFile reads it (errors), with three
+// differences: every link on its path is checked by the protected-links rule
+// (PathWalk.h), a forbidden one raising "Cannot open file %s"; it is read
+// under a shared, non-blocking advisory lock, so that
+// a file another process holds exclusively raises "Cannot open file %s" (as
+// a LockedFileError); and
 // a large file is mapped into memory rather than read, so that
 // it costs neither a copy nor fresh memory. Either data holds the bytes and
 // mapping is empty, or mapping holds them and data is empty. A mapped file

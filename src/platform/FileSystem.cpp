@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -17,6 +18,7 @@
 
 #include "platform/Error.h"
 #include "platform/PathParts.h"
+#include "platform/PathWalk.h"
 
 #ifdef __APPLE__
 #include <mach-o/dyld.h>
@@ -25,22 +27,10 @@
 namespace wenkit {
 
 FileState StateOf(const struct stat& st) {
-  return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim, st.st_ctim};
+  return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim, st.st_ctim, st.st_mode};
 }
 
 namespace {
-
-// The kernel's protected-links rule: in a sticky folder that anyone may write
-// to, a link is followed only when the follower or the folder's owner owns it.
-// Renaming over a link's target bypasses the kernel's own check, so it is
-// made here, whatever the system's setting.
-bool MayFollowLink(const std::string& linkPath, const struct stat& link) {
-  struct stat folder;
-  if (::stat(ParentDir(linkPath).c_str(), &folder) != 0) return false;
-  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-  if ((folder.st_mode & kShared) != kShared) return true;
-  return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
-}
 
 // A path that is a symbolic link becomes the path of what it leads to, links
 // resolved; any other stays as it is.
@@ -54,6 +44,10 @@ void ReplaceLinkByTarget(std::string& path) {
 }
 
 }  // namespace
+
+FileState StateOf(const struct stat& st) {
+  return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim, st.st_mode};
+}
 
 int FileGetAttr(const std::string& path, std::optional<FileState>* state) {
   struct stat st;
@@ -141,25 +135,22 @@ std::optional<FileState> FileStateOf(const std::string& path) {
 }
 
 std::optional<std::string> WriteTarget(const std::string& path) {
-  std::string target = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    if (!MayFollowLink(target, st)) return std::nullopt;
-    std::vector<char> buf(PATH_MAX + 1);
-    ssize_t n = ::readlink(target.c_str(), buf.data(), PATH_MAX);
-    if (n < 0) break;
-    std::string link(buf.data(), static_cast<size_t>(n));
-    target = (!link.empty() && link[0] == '/') ? link : ParentDir(target) + "/" + link;
-  }
-  return target;
+  const WalkedPath walk = WalkPath(path);
+  if (walk.Result == WalkedPath::Refused) return std::nullopt;
+  return walk.Result == WalkedPath::Found ? walk.Path() : path;
+}
+
+bool FollowsLinkRule(const std::string& path) {
+  return WalkPath(path).Result != WalkedPath::Refused;
 }
 
 bool IsReplaceable(const std::string& path) {
-  const auto target = WriteTarget(path);
-  if (!target) return false;
+  const WalkedPath walk = WalkPath(path);
+  if (walk.Result != WalkedPath::Found) return walk.Result == WalkedPath::Partial;
   struct stat st;
-  return ::lstat(target->c_str(), &st) != 0 || S_ISREG(st.st_mode);
+  return !walk.Exists ||
+         (::fstatat(walk.Folder.Get(), walk.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(st.st_mode));
 }
 
 std::string GetCurrentDir() {

@@ -68,6 +68,7 @@ struct FileState {
   off_t Size = 0;
   timespec Modified{};
   timespec Changed{};
+  mode_t Mode = 0;  // type and permission bits
 };
 // True when both are one file in one state, to the nanosecond.
 bool SameState(const FileState& a, const FileState& b);
@@ -75,11 +76,14 @@ FileState StateOf(const struct stat& st);
 // The state of the file path names, links followed; nullopt when it cannot be read.
 std::optional<FileState> FileStateOf(const std::string& path);
 
-// The file a write to path replaces: path itself, or where its chain of
-// symbolic links ends. A link in a sticky folder that anyone may write to is
-// followed only when the process or the folder's owner owns it, as the
-// kernel's protected-links rule has it; nullopt when such a link is in the way.
+// The file a write to path replaces: where path leads, every link on it
+// followed (see PathWalk.h); path itself where a folder on the way is
+// missing. A link in a sticky folder that anyone may write to is followed
+// only when the process or the folder's owner owns it, as the kernel's
+// protected-links rule has it; nullopt when such a link is in the way.
 std::optional<std::string> WriteTarget(const std::string& path);
+// False when a link the protected-links rule forbids is on path.
+bool FollowsLinkRule(const std::string& path);
 // True when a write may replace path: its links may be followed, and they
 // lead to a regular file or to nothing yet. A device, FIFO, socket or
 // directory is never replaced by a regular file.

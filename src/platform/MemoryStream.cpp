@@ -33,8 +33,8 @@ void MemoryStream::LoadFromFile(const std::string& path, FileState* read) {
   LoadWholeFile(path, buffer_, mapping_, read);
 }
 
-void MemoryStream::SaveToFile(const std::string& path, Flush flush) const {
-  WriteFileReplacing(path, View(), flush);
+void MemoryStream::SaveToFile(const std::string& path, Flush flush, mode_t newMode) const {
+  WriteFileReplacing(path, View(), flush, newMode);
 }
 
 }  // namespace wenkit

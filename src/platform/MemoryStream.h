@@ -35,8 +35,9 @@ class MemoryStream {
   // given, receives the file's state as it was read.
   void LoadFromFile(const std::string& path, FileState* read = nullptr);
   // Saves the whole content to path, replacing it safely (see
-  // WriteFileReplacing in FileSystem.h).
-  void SaveToFile(const std::string& path, Flush flush = Flush::WhenReplacing) const;
+  // WriteFileReplacing in ReplacingFile.h).
+  void SaveToFile(const std::string& path, Flush flush = Flush::WhenReplacing,
+                  mode_t newMode = 0666) const;
 
  private:
   std::string buffer_;

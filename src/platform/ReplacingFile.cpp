@@ -18,7 +18,7 @@
 #include "platform/Error.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileReading.h"
-#include "platform/PathParts.h"
+#include "platform/PathWalk.h"
 #include "platform/TemporaryFiles.h"
 #include "platform/TemporaryFilesInternal.h"
 
@@ -46,20 +46,20 @@ void SyncFolder(const std::string& dir) {
   if (fd.Get() >= 0 && ::fsync(fd.Get()) != 0 && errno == EIO) throw WriteError(EIO);
 }
 
-// Gives the open file fd the name path; false with errno set when it cannot.
+// Gives the open file fd the name name in folder; false with errno set when it cannot.
 // Linking the descriptor itself spares the look-up of its name under /proc,
 // which costs about a third of the link; a process without the privilege
 // for it (the call then says ENOENT) goes by /proc from then on.
-bool LinkOpenFile(int fd, const std::string& path) {
+bool LinkOpenFile(int fd, int folder, const std::string& name) {
 #ifdef AT_EMPTY_PATH
   static std::atomic<bool> linksDescriptors{true};
   if (linksDescriptors.load(std::memory_order_relaxed)) {
-    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT) return false;
   }
 #endif
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+  if (::linkat(AT_FDCWD, procPath.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     return false;
   }
 #ifdef AT_EMPTY_PATH
@@ -210,14 +210,17 @@ void FolderSyncs::SyncAll() {
   }
 }
 
-ReplacingFile::ReplacingFile(const std::string& path, Flush flush, FolderSyncs* folders)
-    : path_(path), folders_(folders) {
-  const auto target = WriteTarget(path);
-  if (!target) throw FCreateError(path_);
-  target_ = *target;
-  const std::string dir = ParentDir(target_);
+ReplacingFile::ReplacingFile(const std::string& path, Flush flush, FolderSyncs* folders,
+                             mode_t newMode)
+    : path_(path), folders_(folders), newMode_(newMode & 0777) {
+  WalkedPath walk = WalkPath(path);
+  if (walk.Result != WalkedPath::Found) throw FCreateError(path_);
+  target_ = walk.Path();
+  folder_ = std::move(walk.Folder);
+  folderPath_ = walk.FolderPath.empty() ? "/" : walk.FolderPath;
+  name_ = std::move(walk.Name);
   struct stat old;
-  replacing_ = ::stat(target_.c_str(), &old) == 0;
+  replacing_ = ::fstatat(folder_.Get(), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (replacing_) {
     if (!S_ISREG(old.st_mode)) throw FCreateError(path_);
     mode_ = old.st_mode & 07777;
@@ -232,10 +235,11 @@ ReplacingFile::ReplacingFile(const std::string& path, Flush flush, FolderSyncs* 
   // A new file is made with its bits at once (the system takes the umask
   // off), which spares a call to set them; nobody can open it before it has
   // a name. One that replaces another gets the old one's bits as they are.
-  fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replacing_ ? 0600 : mode_);
+  fd_ = ::openat(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                 replacing_ ? 0600 : newMode_);
   modeSet_ = fd_ >= 0 && !replacing_;
 #endif
-  if (fd_ < 0) NameTemporaryFile(dir);
+  if (fd_ < 0) NameTemporaryFile();
   ::flock(fd_, LOCK_EX | LOCK_NB);
   buffer_.reserve(kWriteBufferSize);
 }
@@ -244,7 +248,7 @@ ReplacingFile::~ReplacingFile() {
   if (fd_ >= 0) ::close(fd_);
   if (heldFd_ >= 0) ::close(heldFd_);
   if (oldFd_ >= 0) ReleaseReplacedFile(oldFd_);
-  if (!tempName_.empty()) ::unlink(tempName_.c_str());
+  if (!tempName_.empty()) ::unlinkat(folder_.Get(), tempName_.c_str(), 0);
   ForgetTemporary(tempSlot_);
 }
 
@@ -257,14 +261,14 @@ void ReplacingFile::HoldReplacedFile(const struct stat& old) {
   // Only a large regular file is opened for reading; anything else is just
   // pinned, which no kind of file can notice.
   if (S_ISREG(old.st_mode) && static_cast<size_t>(old.st_size) >= kLargeFileSize) {
-    oldFd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    oldFd_ = ::openat(folder_.Get(), name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (oldFd_ >= 0) {
       ForgetReplacedFilePages(oldFd_);
       return;
     }
   }
 #ifdef O_PATH
-  oldFd_ = ::open(target_.c_str(), O_PATH | O_CLOEXEC);
+  oldFd_ = ::openat(folder_.Get(), name_.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
 #endif
 }
 
@@ -318,7 +322,7 @@ void ReplacingFile::Finish() {
   // Given back by the thread that took it, where it serves the next file.
   std::vector<char>().swap(buffer_);
   if (!replacing_) {
-    if (!modeSet_) ::fchmod(fd_, mode_ & ~ProcessUmask());
+    if (!modeSet_) ::fchmod(fd_, newMode_ & ~ProcessUmask());
   } else {
     // The replacement belongs to whoever owned the old file where we may say
     // so; otherwise it stays ours, as any newly written file would be.
@@ -340,14 +344,14 @@ void ReplacingFile::HoldUntilDestroyed() {
 void ReplacingFile::Commit() {
   Finish();
   // Only a rename can replace a file; a new one needs no name of its own.
-  if (tempName_.empty() && replacing_) NameTemporaryFile(ParentDir(target_));
+  if (tempName_.empty() && replacing_) NameTemporaryFile();
   if (tempName_.empty()) {
     CheckUnchanged();
-    if (LinkOpenFile(fd_, target_)) {
+    if (LinkOpenFile(fd_, folder_.Get(), name_)) {
       const int fd = std::exchange(fd_, -1);
       if (::close(fd) != 0) {
         const int cause = errno;
-        ::unlink(target_.c_str());
+        ::unlinkat(folder_.Get(), name_.c_str(), 0);
         throw WriteError(cause);
       }
       FinishCommit();
@@ -355,11 +359,13 @@ void ReplacingFile::Commit() {
     }
     // Something took the name meanwhile: it is replaced, as it would have been.
     if (errno != EEXIST) throw FCreateError(path_, errno);
-    NameTemporaryFile(ParentDir(target_));
+    NameTemporaryFile();
   }
   if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) throw WriteError(errno);
   CheckUnchanged();
-  if (::rename(tempName_.c_str(), target_.c_str()) != 0) throw FCreateError(path_, errno);
+  if (::renameat(folder_.Get(), tempName_.c_str(), folder_.Get(), name_.c_str()) != 0) {
+    throw FCreateError(path_, errno);
+  }
   tempName_.clear();
   ForgetTemporary(std::exchange(tempSlot_, -1));
   FinishCommit();
@@ -368,16 +374,16 @@ void ReplacingFile::Commit() {
 void ReplacingFile::FinishCommit() {
   if (oldFd_ >= 0) ReleaseReplacedFile(std::exchange(oldFd_, -1));
   if (durable_ && folders_ != nullptr) {
-    folders_->Add(ParentDir(target_));
+    folders_->Add(folderPath_);
   } else if (durable_) {
-    SyncFolder(ParentDir(target_));
+    SyncFolder(folderPath_);
   }
 }
 
 void ReplacingFile::CheckUnchanged() const {
   if (!unchanged_) return;
-  const auto now = FileStateOf(target_);
-  if (!now || !SameState(*now, *unchanged_)) {
+  struct stat st;
+  if (::fstatat(folder_.Get(), name_.c_str(), &st, 0) != 0 || !SameState(StateOf(st), *unchanged_)) {
     throw Error("EInOutError", "File changed while it was converted, left as it was: " + path_);
   }
 }
@@ -386,24 +392,24 @@ void ReplacingFile::CheckUnchanged() const {
 // once it is finished (it is renamed over the target in one step), or a new
 // file where unnamed ones cannot be made. Short, so that it fits wherever the
 // target's name does.
-void ReplacingFile::NameTemporaryFile(const std::string& dir) {
+void ReplacingFile::NameTemporaryFile() {
   static std::atomic<unsigned> counter{0};
   // The process's id, asked once rather than for every file a batch replaces;
   // a name another process (a fork) took already is passed over below.
   static const std::string pid = std::to_string(::getpid());
-  const std::string prefix = dir + "/.wenkit-" + pid + "-";
+  const std::string prefix = ".wenkit-" + pid + "-";
   const bool unnamed = fd_ >= 0;
   int cause = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = prefix + std::to_string(counter++);
     // Noted before it exists, so that a signal ending the run as the name
     // is made still finds it.
-    const int slot = RememberTemporary(candidate);
+    const int slot = RememberTemporary(folderPath_ + "/" + candidate);
     bool made;
     if (unnamed) {
-      made = LinkOpenFile(fd_, candidate);
+      made = LinkOpenFile(fd_, folder_.Get(), candidate);
     } else {
-      fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      fd_ = ::openat(folder_.Get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       made = fd_ >= 0;
     }
     if (!made) {
@@ -412,6 +418,7 @@ void ReplacingFile::NameTemporaryFile(const std::string& dir) {
       if (cause == EEXIST) continue;
       break;
     }
+    TemporaryMade(slot);
     tempName_ = std::move(candidate);
     tempSlot_ = slot;
     return;
@@ -419,8 +426,9 @@ void ReplacingFile::NameTemporaryFile(const std::string& dir) {
   throw FCreateError(path_, cause);
 }
 
-void WriteFileReplacing(const std::string& path, std::string_view data, Flush flush) {
-  ReplacingFile file(path, flush);
+void WriteFileReplacing(const std::string& path, std::string_view data, Flush flush,
+                        mode_t newMode) {
+  ReplacingFile file(path, flush, nullptr, newMode);
   file.Append(data);
   file.Commit();
 }

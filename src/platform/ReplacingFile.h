@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ByteSink.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 
 namespace wenkit {
@@ -46,17 +47,21 @@ enum class Flush {
 // exclusively while written, which Commit renames over the target. Until then
 // (a failure, an exception, a kill) the old file stays whole, and no temporary
 // file is left behind. A replaced file keeps its permission bits (and its
-// owner, where the process may set it); when path is a symbolic link, the file
-// it points to is replaced (see WriteTarget). As flush says, the new file's
-// data are flushed to disk before the rename, and the folder after it.
+// owner, where the process may set it); when path, or a folder on its way,
+// is a symbolic link, the file it leads to is replaced (see WriteTarget),
+// every link on the way checked by the protected-links rule (PathWalk.h).
+// As flush says, the new file's data are flushed to disk before the rename,
+// and the folder after it.
 // Raises "Cannot create file %s" when path is not replaceable or the
 // temporary file cannot be made or renamed, "Stream write error" when
 // writing or flushing fails.
 class ReplacingFile final : public ByteSink {
  public:
-  // folders, when given, is left the folder's sync after the rename.
+  // folders, when given, is left the folder's sync after the rename. A new
+  // file gets newMode's permission bits less the umask, as cp gives a copy
+  // its original's; a replaced file keeps its own.
   explicit ReplacingFile(const std::string& path, Flush flush = Flush::WhenReplacing,
-                         FolderSyncs* folders = nullptr);
+                         FolderSyncs* folders = nullptr, mode_t newMode = 0666);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -86,14 +91,17 @@ class ReplacingFile final : public ByteSink {
   void WriteBuffer();
   void Write(std::string_view bytes);
   void ReserveBefore(off_t end);
-  void NameTemporaryFile(const std::string& dir);
+  void NameTemporaryFile();
   void HoldReplacedFile(const struct stat& old);
   void CheckUnchanged() const;
   void FinishCommit();
 
-  std::string path_;      // as given, for the messages
-  std::string target_;    // the file really replaced
-  std::string tempName_;  // empty while the temporary file has no name
+  std::string path_;        // as given, for the messages
+  std::string target_;      // the file really replaced
+  FileDescriptor folder_;   // the folder that holds it, as the walk found it
+  std::string folderPath_;  // that folder's path
+  std::string name_;        // the target's name in folder_
+  std::string tempName_;    // in folder_; empty while the temporary file has no name
   int tempSlot_ = -1;     // where a signal handler finds tempName_
   int fd_ = -1;
   int oldFd_ = -1;   // the file being replaced, when it could be opened
@@ -106,8 +114,9 @@ class ReplacingFile final : public ByteSink {
   off_t written_ = 0;
   off_t reserved_ = 0;     // disk space is held up to here
   bool reserving_ = true;  // false once the file system would not
-  mode_t mode_ = 0666;
-  bool modeSet_ = false;  // made with its permission bits, the umask taken off
+  mode_t mode_ = 0666;     // a replaced file's permission bits
+  mode_t newMode_ = 0666;  // a new file's, before the umask
+  bool modeSet_ = false;   // made with its permission bits, the umask taken off
   uid_t owner_ = 0;
   gid_t group_ = 0;
   // Small writes are gathered; a buffer below the allocator's mapping size is
@@ -115,8 +124,9 @@ class ReplacingFile final : public ByteSink {
   std::vector<char> buffer_;
 };
 
-// Replaces path with data safely, as a ReplacingFile does.
+// Replaces path with data safely, as a ReplacingFile does; a new file gets
+// newMode less the umask.
 void WriteFileReplacing(const std::string& path, std::string_view data,
-                        Flush flush = Flush::WhenReplacing);
+                        Flush flush = Flush::WhenReplacing, mode_t newMode = 0666);
 
 }  // namespace wenkit

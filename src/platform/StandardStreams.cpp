@@ -1,5 +1,6 @@
 #include "platform/StandardStreams.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,15 @@ void WriteAllTo(int fd, std::string_view data) {
 }
 
 }  // namespace
+
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: this one, the ones below being open.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
 
 std::string ReadToEnd(int fd) {
   std::string data;

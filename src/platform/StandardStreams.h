@@ -11,6 +11,11 @@
 
 namespace wenkit {
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
+// no file the run opens later takes a standard stream's number (and the
+// progress lines meant for standard output). Call first, on one thread.
+void OpenClosedStandardDescriptors();
+
 // Everything an open descriptor gives until its end: a pipe, a terminal or a
 // file. Raises "Stream read error" when reading fails.
 std::string ReadToEnd(int fd);

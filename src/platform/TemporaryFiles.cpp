@@ -1,10 +1,12 @@
 #include "platform/TemporaryFiles.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 #include "platform/TemporaryFilesInternal.h"
 
@@ -16,10 +18,24 @@ namespace {
 // All zero from the start, with no code run to set them up; the states lie
 // together, apart from the names, so that a scan touches one cache line and a
 // name's page only when it is used.
-enum TemporaryState : int { kFree, kClaimed, kNamed };
+enum TemporaryState : int {
+  kFree,
+  kClaimed,   // the name is being written
+  kCreating,  // the file may be made under the name at any moment
+  kNamed,     // the file has the name
+};
 constexpr int kTemporarySlots = 64;
 constinit std::atomic<int> temporaryStates[kTemporarySlots] = {};
+constinit std::atomic<pid_t> temporaryMakers[kTemporarySlots] = {};  // the thread making it
 char temporaryNames[kTemporarySlots][PATH_MAX];
+// Set once a signal is ending the run: no thread makes a temporary file after.
+constinit std::atomic<bool> ending{false};
+
+// How long the handler waits for another thread's file to be made, at most:
+// a file system that hangs must not keep the run from ending.
+constexpr int kMostWaitSteps = 5000;  // of a millisecond each
+
+pid_t ThisThread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 void RemoveTemporariesAndDie(int signal) {
   RemoveTemporaries();
@@ -34,10 +50,23 @@ int RememberTemporary(const std::string& name) {
     int expected = kFree;
     if (!temporaryStates[i].compare_exchange_strong(expected, kClaimed)) continue;
     std::memcpy(temporaryNames[i], name.c_str(), name.size() + 1);
-    temporaryStates[i].store(kNamed);
+    temporaryMakers[i].store(ThisThread());
+    temporaryStates[i].store(kCreating);
+    // The handler either finds this slot making its file and waits for it,
+    // or set the flag first, and no file is made: both are sequentially
+    // consistent, so one of the two always sees the other.
+    if (ending.load()) {
+      temporaryStates[i].store(kFree);
+      // The run is ending on another thread; this one waits for it.
+      for (;;) ::pause();
+    }
     return i;
   }
   return -1;
+}
+
+void TemporaryMade(int slot) {
+  if (slot >= 0) temporaryStates[slot].store(kNamed);
 }
 
 void ForgetTemporary(int slot) {
@@ -45,8 +74,20 @@ void ForgetTemporary(int slot) {
 }
 
 void RemoveTemporaries() {
+  ending.store(true);
+  const pid_t self = ThisThread();
   for (int i = 0; i < kTemporarySlots; ++i) {
-    if (temporaryStates[i].load() == kNamed) ::unlink(temporaryNames[i]);
+    // A file another thread is making is waited for; one this thread was
+    // making when the signal came may exist or not.
+    int state = temporaryStates[i].load();
+    for (int step = 0; state == kCreating && temporaryMakers[i].load() != self &&
+                       step < kMostWaitSteps;
+         ++step) {
+      const timespec pause{0, 1000000};
+      ::nanosleep(&pause, nullptr);
+      state = temporaryStates[i].load();
+    }
+    if (state == kCreating || state == kNamed) ::unlink(temporaryNames[i]);
   }
 }
 

@@ -162,18 +162,31 @@ TEST_F(BatchE2E, IgnoreListRefusesByNameAndTheBatchGoesOn) {
   EXPECT_EQ(ReadFile(box_ / "a.exe"), kGbkText);
 }
 
-TEST_F(BatchE2E, LockedInputEndsTheBatchWithTheErrorReport) {
+// A regular file whose first read fails (the program's own memory at
+// address 0) stands for an input the disk cannot give back.
+TEST_F(BatchE2E, UnreadableInputEndsTheBatchWithTheErrorReport) {
+  fs::create_symlink("/proc/self/mem", box_ / "a.txt");
+  RunResult r = Run({"/o:UTF8", "*.txt"}, "Error: EReadError: Stream read error (Input/output error)\n");
+  EXPECT_EQ(r.out, "a.txt >> a.txt\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(fs::is_symlink(box_ / "a.txt"));
+}
+
+// Another process's exclusive lock refuses that input; the batch goes on.
+TEST_F(BatchE2E, LockedInputIsRefusedAndTheBatchGoesOn) {
   WriteFile(box_ / "a.txt", kGbkText);
+  WriteFile(box_ / "b.txt", kGbkText);
   const std::string full = box_ / "a.txt";
   const int fd = ::open(full.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  RunResult r = Run({"/o:UTF8", "*.txt"}, "Error: EFOpenError: Cannot open file " + full +
-                                              " (Resource temporarily unavailable)\n");
+  RunResult r = Run({"/i:GBK", "/o:UTF8", "*.txt"},
+                    "a.txt --- cannot be read (locked by another process)\n1 file refused\n");
   ::close(fd);
-  EXPECT_EQ(r.out, "a.txt >> a.txt\n");
+  EXPECT_EQ(r.out, "a.txt >> a.txt\nb.txt >> b.txt\n**** DONE! ****\n");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ReadFile(full), kGbkText);
+  EXPECT_EQ(ReadFile(box_ / "b.txt"), kUtf8Bom + kUtf8Text);
 }
 
 TEST_F(BatchE2E, BackupsOfNamesDifferingInExtensionDoNotOverwriteEachOther) {

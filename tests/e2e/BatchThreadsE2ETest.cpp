@@ -34,7 +34,9 @@ std::map<std::string, std::string> TreeOf(const std::string& dir) {
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const std::string name = fs::relative(entry.path(), dir).string();
     const auto perms = static_cast<unsigned>(entry.symlink_status().permissions());
-    if (entry.is_directory()) {
+    if (entry.is_symlink()) {
+      tree[name] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+    } else if (entry.is_directory()) {
       tree[name] = "<folder>";
     } else if (entry.is_regular_file()) {
       tree[name] = std::to_string(perms) + ":" + ReadFile(entry.path());
@@ -119,10 +121,19 @@ const Case kCases[] = {
      },
      {"/o:UTF8", "in/*.txt", "out/*.utf"},
      "Invalid output filename"},
-    {"an input that cannot be opened ends the run with the error",
+    {"an input that cannot be read ends the run with the error",
+     [](const Sandbox& box) {
+       WriteSmallFiles(box, "in", 60);
+       // A regular file whose first read fails: the program's own memory at 0.
+       fs::remove(box / "in/f130.txt");
+       fs::create_symlink("/proc/self/mem", box / "in/f130.txt");
+     },
+     {"/o:UTF8", "in/*.txt", "out/*.utf"},
+     "Error: EReadError: Stream read error"},
+    {"an input another process holds locked is refused, the run goes on",
      [](const Sandbox& box) { WriteSmallFiles(box, "in", 60); },
      {"/o:UTF8", "in/*.txt", "out/*.utf"},
-     "Error: EFOpenError: Cannot open file"},
+     "f130.txt --- cannot be read (locked by another process)"},
     {"backups, two inputs sharing one backup name",
      [](const Sandbox& box) {
        WriteSmallFiles(box, "in", 60);
@@ -165,7 +176,7 @@ TEST(BatchThreadsE2E, EveryThreadCountGivesTheOneThreadRun) {
       Sandbox box;
       c.setup(box);
       std::optional<ExclusiveLock> lock;
-      if (std::string(c.shown).starts_with("Error:")) lock.emplace(box / "in/f130.txt");
+      if (std::string(c.shown).find("locked") != std::string::npos) lock.emplace(box / "in/f130.txt");
       RunSettings settings;
       settings.environment = {std::string("WENKIT_THREADS=") + threads};
       RunResult r = box.Run(c.args, settings);

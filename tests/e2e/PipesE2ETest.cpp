@@ -120,16 +120,11 @@ TEST_F(PipesE2E, MessagesLeaveStandardOutputToTheData) {
 }
 
 TEST_F(PipesE2E, UncaughtErrorReportGoesToStandardErrorWithItsCause) {
-  WriteFile(box_ / "a.txt", kGbkText);
-  const std::string full = box_ / "a.txt";
-  const int fd = ::open(full.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  // A regular file whose first read fails: the program's own memory at 0.
+  std::filesystem::create_symlink("/proc/self/mem", box_ / "a.txt");
   RunResult r = Shell("\"$W\" /o:UTF8 a.txt -");
-  ::close(fd);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "a.txt >> -\nError: EFOpenError: Cannot open file " + full +
-                       " (Resource temporarily unavailable)\n");
+  EXPECT_EQ(r.err, "a.txt >> -\nError: EReadError: Stream read error (Input/output error)\n");
   EXPECT_EQ(r.exitCode, 1);
 }
 

@@ -110,7 +110,7 @@ TEST_F(RunE2E, RefusalsOfTheInputName) {
   // Windows's reserved characters name files like any other.
   const std::vector<Case> cases = {
       {{"/o:UTF8", "missing.txt"}, "missing.txt --- not found.\n"},
-      {{"/o:UTF8", "dir.txt"}, "dir.txt --- not found.\n"},
+      {{"/o:UTF8", "dir.txt"}, "dir.txt --- ignored (is Directory)\n"},
       {{"/o:UTF8", "a|b.txt"}, "a|b.txt --- not found.\n"},
       {{"/o:UTF8", "[1].txt"}, "[1].txt --- not found.\n"},
       {{"/o:UTF8", "sub/."}, "sub/. --- not found.\n"},
@@ -215,16 +215,29 @@ TEST_F(RunE2E, BackupOfAFileNamedLikeItsOwnBackupGetsAFreshName) {
   EXPECT_EQ(ReadFile(box_ / "x.bak"), kUtf8Bom + kUtf8Text);
 }
 
-TEST_F(RunE2E, LockedInputEndsTheRunWithTheErrorReport) {
+// A regular file whose first read fails (the program's own memory at
+// address 0) stands for an input the disk cannot give back.
+TEST_F(RunE2E, UnreadableInputEndsTheRunWithTheErrorReport) {
+  const std::string full = box_ / "a.txt";
+  fs::create_symlink("/proc/self/mem", full);
+  // Quiet silences the messages, never the report.
+  RunResult r = Run({"/q", "/o:UTF8", "a.txt", "b.txt"}, {},
+                    "Error: EReadError: Stream read error (Input/output error)\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(fs::exists(box_ / "b.txt"));
+}
+
+// Another process's exclusive lock refuses the input; under /q silently.
+TEST_F(RunE2E, LockedInputIsRefused) {
   WriteFile(box_ / "a.txt", kGbkText);
   const std::string full = box_ / "a.txt";
   const int fd = ::open(full.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  // Quiet silences the messages, never the report.
-  RunResult r =
-      Run({"/q", "/o:UTF8", "a.txt"}, {},
-          "Error: EFOpenError: Cannot open file " + full + " (Resource temporarily unavailable)\n");
+  // Refusals go to standard error under /q too.
+  RunResult r = Run({"/q", "/o:UTF8", "a.txt"}, {},
+                    "a.txt --- cannot be read (locked by another process)\n");
   ::close(fd);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.exitCode, 1);

@@ -3,12 +3,21 @@
 // that are other inputs, inputs that change meanwhile, flushing before a file
 // is replaced, temporary files on signals, long names, deep folders.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <iterator>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -206,9 +215,11 @@ TEST_F(SafetyE2E, OnlyCopiesReachTheDiskBeforeTheRename) {
       if (line.rfind("fsync(", 0) == 0 || line.rfind("fdatasync(", 0) == 0) {
         seen += line.find("<" + work + ">") != std::string::npos ? "d " : "f ";
       } else if (line.find("rename") == 0 || line.find("linkat") == 0) {
+        // The last name of the call, a path or a name in a folder descriptor.
         const size_t end = line.rfind('"');
-        const size_t begin = line.rfind('/', end);
-        const std::string name = line.substr(begin + 1, end - begin - 1);
+        const size_t open = line.rfind('"', end - 1);
+        std::string name = line.substr(open + 1, end - open - 1);
+        name.erase(0, name.rfind('/') + 1);
         if (name.rfind(".wenkit-", 0) == 0) continue;
         seen += (line[0] == 'r' ? "R:" : "L:") + name + " ";
       }
@@ -330,7 +341,7 @@ TEST_F(SafetyE2E, ThreadedBatchKeepsChangedInputsAndLeavesNoTemporaryFile) {
     writeInputs();
     RunResult interrupted =
         Traced({"-f", "-E", "WENKIT_THREADS=4", "-o", "/dev/null", "-e",
-                std::string("inject=rename:error=EINTR:signal=") + signal + ":when=5"},
+                std::string("inject=rename,renameat,renameat2:error=EINTR:signal=") + signal + ":when=5"},
                {"/q", "/i:GBK", "/o:UTF8", "f*.txt"});
     EXPECT_NE(interrupted.exitCode, 0);
     int converted = 0;
@@ -492,7 +503,7 @@ TEST_F(SafetyE2E, SignalsLeaveNoTemporaryFileBehind) {
       SCOPED_TRACE(signal);
       std::vector<std::string> interrupted = strace;
       interrupted.insert(interrupted.end(),
-                         {"-e", std::string("inject=rename:error=EINTR:signal=") + signal});
+                         {"-e", std::string("inject=rename,renameat,renameat2:error=EINTR:signal=") + signal});
       EXPECT_NE(Traced(interrupted, run).exitCode, 0);
       EXPECT_EQ(ReadFile(box_ / "a.txt"), kGbkText);
       EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
@@ -536,6 +547,275 @@ TEST_F(SafetyE2E, DotDotAfterALinkToAFolderIsTheTargetsParent) {
   EXPECT_EQ(r.out, meant + " >> " + meant + "\n" + kDone);
   EXPECT_EQ(ReadFile(meant), kConverted);
   EXPECT_EQ(ReadFile(box_ / "notes.txt"), kOtherGbk);
+}
+
+
+// Messages, wherever the run sends them.
+std::string Said(const RunResult& r) { return r.out + r.err; }
+
+// A sticky folder anyone may write to, root's, as /tmp is.
+std::string MakeStickyFolder(const Sandbox& box) {
+  const std::string shared = box / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  return shared;
+}
+
+void PlantLink(const std::string& target, const std::string& link, uid_t owner) {
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+  ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0) << link;
+}
+
+// Another user's link to a folder of root's, as a folder on the output path:
+// nothing is written through it, whether the file exists there or not, nor a
+// folder made; root's own link is followed.
+TEST_F(SafetyE2E, LinksOnTheFoldersOfAnOutputPathAreCheckedToo) {
+  REQUIRE_ROOT();
+  const std::string shared = MakeStickyFolder(box_);
+  const std::string ro = box_ / "ro";
+  fs::create_directory(ro);
+  WriteFile(ro + "/target.txt", "root's own");
+  PlantLink(ro, shared + "/evil", kNobody);
+  PlantLink(ro, shared + "/mine", 0);
+  WriteFile(box_ / "in.txt", kGbkText);
+  struct {
+    std::string output;
+    bool written;
+    std::string landsAt;
+  } cases[] = {
+      {shared + "/evil/target.txt", false, ro + "/target.txt"},
+      {shared + "/evil/new.txt", false, ro + "/new.txt"},
+      {shared + "/evil/sub/new.txt", false, ro + "/sub"},
+      {shared + "/mine/own.txt", true, ro + "/own.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    RunResult r = box_.Run({"/i:GBK", "/o:UTF8", "in.txt", c.output});
+    if (c.written) {
+      EXPECT_EQ(ReadFile(c.landsAt), kConverted);
+    } else {
+      EXPECT_NE(Said(r).find("Invalid output filename\n"), std::string::npos) << Said(r);
+      if (c.landsAt != ro + "/target.txt") {
+        EXPECT_FALSE(fs::exists(c.landsAt));
+      }
+    }
+  }
+  EXPECT_EQ(ReadFile(ro + "/target.txt"), "root's own");
+}
+
+// Another user's link among a batch's inputs is refused with a message,
+// whatever it leads to, and the batch goes on: nothing it leads to is read.
+TEST_F(SafetyE2E, ABatchRefusesAnotherUsersLinkAmongItsInputsAndGoesOn) {
+  REQUIRE_ROOT();
+  const std::string shared = MakeStickyFolder(box_);
+  const std::string secret = box_ / "secret.txt";
+  WriteFile(secret, kOtherGbk);
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  WriteFile(shared + "/a.txt", kGbkText);
+  PlantLink(secret, shared + "/b.txt", kNobody);
+  PlantLink(secret, shared + "/c.txt", 0);  // root's own: followed
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    fs::remove_all(box_ / "out");
+    RunSettings settings;
+    settings.environment = {std::string("WENKIT_THREADS=") + threads};
+    RunResult r = box_.Run({"/i:GBK", "/o:UTF8", shared + "/*.txt", "out/*.utf"}, settings);
+    EXPECT_NE(Said(r).find(shared + "/b.txt --- Ignored (is another user's link in a shared folder)\n"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_EQ(ReadFile(box_ / "out/a.utf"), kConverted);
+    EXPECT_EQ(ReadFile(box_ / "out/c.utf"), kUtf8Bom + "\xE4\xBD\xA0\xE5\xA5\xBD");
+    EXPECT_FALSE(fs::exists(box_ / "out/b.utf"));
+  }
+}
+
+mode_t PermissionsOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A new output or backup is no more readable than its input: the input's
+// permission bits less the umask, as cp gives them; standard input counts
+// as 0666. A file replaced keeps its own.
+TEST_F(SafetyE2E, NewFilesTakeTheirInputsPermissionsLessTheUmask) {
+  struct {
+    mode_t input;
+    const char* umask;
+    mode_t expected;
+  } cases[] = {
+      {0600, "022", 0600}, {0640, "022", 0640}, {0666, "022", 0644},
+      {0755, "022", 0755}, {0666, "077", 0600}, {04755, "022", 0755},
+  };
+  RunSettings shell;
+  shell.program = "/bin/sh";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.input) + " umask " + c.umask);
+    for (const char* name : {"a.txt", "a.bak", "b.txt", "out"}) fs::remove_all(box_ / name);
+    WriteFile(box_ / "a.txt", kGbkText);
+    ASSERT_EQ(::chmod((box_ / "a.txt").c_str(), c.input), 0);
+    const std::string umask = std::string("umask ") + c.umask + "; exec \"$0\" \"$@\"";
+    box_.Run({"-c", umask, box_.Exe(), "/i:GBK", "/o:UTF8", "a.txt", "b.txt"}, shell);
+    EXPECT_EQ(PermissionsOf(box_ / "b.txt"), c.expected);
+    // Made ahead on other threads in a batch, the same.
+    RunSettings threaded = shell;
+    threaded.environment = {"WENKIT_THREADS=4"};
+    box_.Run({"-c", umask, box_.Exe(), "/i:GBK", "/o:UTF8", "?.txt", "out/*.u"}, threaded);
+    EXPECT_EQ(PermissionsOf(box_ / "out/a.u"), c.expected);
+    EXPECT_EQ(PermissionsOf(box_ / "out/b.u"), c.expected & 0777);  // b.txt's own
+    // The backup holds the input's bytes: no more readable than they were.
+    box_.Run({"-c", umask, box_.Exe(), "/b", "/i:GBK", "/o:UTF8", "a.txt"}, shell);
+    EXPECT_EQ(PermissionsOf(box_ / "a.bak"), c.expected);
+    EXPECT_EQ(PermissionsOf(box_ / "a.txt"), c.input);  // replaced: kept
+    // Standard input: 0666 less the umask.
+    fs::remove(box_ / "b.txt");
+    box_.Run({"-c", umask + " < a.bak", box_.Exe(), "/i:GBK", "/o:UTF8", "-", "b.txt"}, shell);
+    EXPECT_EQ(PermissionsOf(box_ / "b.txt"), 0666 & ~std::stoi(c.umask, nullptr, 8));
+  }
+}
+
+// Descriptors 0, 1 and 2 closed at start: opened on /dev/null, so the run
+// converts, and no file it opens takes a standard stream's number.
+TEST_F(SafetyE2E, ClosedStandardDescriptorsAreMadeValid) {
+  RunSettings shell;
+  shell.program = "/bin/sh";
+  for (const char* closing : {"<&-", ">&-", "2>&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    for (const char* name : {"a.txt", "b.txt", "b.bak"}) fs::remove(box_ / name);
+    WriteFile(box_ / "a.txt", kGbkText);
+    WriteFile(box_ / "b.txt", kGbkText);
+    const std::string script = std::string("exec \"$0\" \"$@\" ") + closing;
+    RunResult one = box_.Run({"-c", script, box_.Exe(), "/i:GBK", "/o:UTF8", "a.txt", "c.txt"}, shell);
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_EQ(ReadFile(box_ / "c.txt"), kConverted);
+    RunResult inPlace = box_.Run({"-c", script, box_.Exe(), "/b", "/i:GBK", "/o:UTF8", "b.txt"}, shell);
+    EXPECT_EQ(inPlace.exitCode, 0);
+    EXPECT_EQ(ReadFile(box_ / "b.txt"), kConverted);
+    EXPECT_EQ(ReadFile(box_ / "b.bak"), kGbkText);
+    fs::remove(box_ / "c.txt");
+  }
+}
+
+// A backup name longer than the folder takes refuses that file with a
+// message; the batch goes on, and the file stays as it was.
+TEST_F(SafetyE2E, ABackupNameTooLongRefusesThatFileOnly) {
+  const std::string longName = std::string(255, 'n');  // its backup would be 259 bytes
+  WriteFile(box_ / longName, kGbkText);
+  WriteFile(box_ / "short", kGbkText);
+  RunResult r = box_.Run({"/b", "/i:GBK", "/o:UTF8", "*"});
+  EXPECT_NE(Said(r).find("Fail to back up " + longName + " (backup name too long)\n"),
+            std::string::npos)
+      << Said(r);
+  EXPECT_EQ(ReadFile(box_ / longName), kGbkText);
+  EXPECT_EQ(ReadFile(box_ / "short"), kConverted);
+  EXPECT_EQ(ReadFile(box_ / "short.bak"), kGbkText);
+  EXPECT_NE(r.out.find(kDone), std::string::npos) << r.out;
+}
+
+TEST_F(SafetyE2E, ADirectoryGivenAsInputSaysSo) {
+  fs::create_directory(box_ / "folder.txt");
+  RunResult r = box_.Run({"/i:GBK", "/o:UTF8", "folder.txt", "out.txt"});
+  EXPECT_EQ(Said(r), "folder.txt --- ignored (is Directory)\n");
+  EXPECT_FALSE(fs::exists(box_ / "out.txt"));
+}
+
+// Another process's exclusive lock on one input refuses that input with a
+// message; the rest of the batch is converted.
+TEST_F(SafetyE2E, AnInputLockedByAnotherProcessIsRefusedAlone) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(box_ / name, kGbkText);
+  const int held = ::open((box_ / "b.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    fs::remove_all(box_ / "out");
+    RunSettings settings;
+    settings.environment = {std::string("WENKIT_THREADS=") + threads};
+    RunResult r = box_.Run({"/i:GBK", "/o:UTF8", "?.txt", "out/*.u"}, settings);
+    EXPECT_NE(Said(r).find("b.txt --- cannot be read (locked by another process)\n"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_EQ(ReadFile(box_ / "out/a.u"), kConverted);
+    EXPECT_EQ(ReadFile(box_ / "out/c.u"), kConverted);
+    EXPECT_FALSE(fs::exists(box_ / "out/b.u"));
+  }
+  // A single file so locked is refused the same way.
+  RunResult single = box_.Run({"/i:GBK", "/o:UTF8", "b.txt", "b.u"});
+  EXPECT_NE(Said(single).find("b.txt --- cannot be read (locked by another process)\n"),
+            std::string::npos)
+      << Said(single);
+  EXPECT_EQ(Said(single).find("Error:"), std::string::npos) << Said(single);
+  ::close(held);
+}
+
+
+// Starts the program in dir with its output to /dev/null, on a system whose
+// file systems make no unnamed temporary file (FUSE, NFS): an open with
+// O_TMPFILE fails with EOPNOTSUPP, by a seccomp filter the child inherits.
+pid_t StartWithoutUnnamedTemporaries(const Sandbox& box, const std::vector<std::string>& args,
+                                     const std::string& threads) {
+  std::vector<std::string> env = {"WENKIT_THREADS=" + threads};
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  std::vector<char*> envp, argv;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string exe = box.Exe();
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string dir = box.WorkDir();
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),  // the flags' low word
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (::chdir(dir.c_str()) != 0 || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      ::_exit(126);
+    }
+    ::execve(exe.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// A termination signal in a threaded batch, where every temporary file has a
+// name from the start: once the handler runs, no thread makes another, and
+// every one made is removed, whenever the signal comes.
+TEST_F(SafetyE2E, ASignalInAThreadedBatchLeavesNoNamedTemporaryFile) {
+  // Many small files, made ahead on the threads while the turns go on.
+  for (int i = 0; i < 150; ++i) WriteFile(box_ / (std::to_string(i) + "f.txt"), kGbkText);
+  const std::vector<std::string> run = {"/q", "/i:GBK", "/o:UTF8", "*f.txt", "out/*.u"};
+  const pid_t probe = StartWithoutUnnamedTemporaries(box_, run, "8");
+  int status = 0;
+  ASSERT_EQ(::waitpid(probe, &status, 0), probe);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(fs::exists(box_ / "out/149f.u"));
+  int leftBehind = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (int delayMs = 2; delayMs <= 40; delayMs += 2) {
+      SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(delayMs) + " ms");
+      fs::remove_all(box_ / "out");
+      const pid_t pid = StartWithoutUnnamedTemporaries(box_, run, "8");
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      ::kill(pid, signal);
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      // The signal may come before the output folder is made.
+      const std::set<std::string> left =
+          fs::exists(box_ / "out") ? Temporaries(box_ / "out") : std::set<std::string>{};
+      if (!left.empty()) ++leftBehind;
+      EXPECT_EQ(left, std::set<std::string>{});
+    }
+  }
+  EXPECT_EQ(leftBehind, 0);
 }
 
 }  // namespace

@@ -408,7 +408,9 @@ TEST_F(SafetyE2E, ThreadedBatchReportsAFailingCloseAtItsTurn) {
 TEST_F(SafetyE2E, AKillAtAnyStageOfTheFlushesLeavesEachFileOldOrNew) {
   REQUIRE_STRACE();
   constexpr int kFiles = 4;
-  const std::vector<std::string> calls = {"fsync", "fdatasync", "linkat", "rename"};
+  // A rename by name or in a folder descriptor, whichever the run makes.
+  const std::vector<std::string> calls = {"fsync",  "fdatasync", "linkat",
+                                          "rename", "renameat",  "renameat2"};
   auto backupOf = [](int i) { return fs::path(BatchInput(i)).replace_extension(".bak").string(); };
   auto reset = [&] {
     for (const std::string& name : DirectoryNames(box_.WorkDir())) fs::remove(box_ / name);
@@ -424,7 +426,8 @@ TEST_F(SafetyE2E, AKillAtAnyStageOfTheFlushesLeavesEachFileOldOrNew) {
       // kills below go at each of them.
       reset();
       const std::string log = box_.ProgramDir() + "calls.log";
-      ASSERT_EQ(Traced({"-f", "-E", env, "-o", log, "-e", "trace=fsync,fdatasync,linkat,rename"},
+      ASSERT_EQ(Traced({"-f", "-E", env, "-o", log, "-e",
+                        "trace=fsync,fdatasync,linkat,rename,renameat,renameat2"},
                        args)
                     .exitCode,
                 0);
@@ -438,7 +441,7 @@ TEST_F(SafetyE2E, AKillAtAnyStageOfTheFlushesLeavesEachFileOldOrNew) {
         }
       }
       ASSERT_GT(made["fsync"].size(), 0u);
-      ASSERT_GT(made["rename"].size(), 0u);
+      ASSERT_GT(made["rename"].size() + made["renameat"].size() + made["renameat2"].size(), 0u);
       int killed = 0;
       for (const auto& [call, byThread] : made) {
         int most = 0;

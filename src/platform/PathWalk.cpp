@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -34,6 +39,32 @@ void PushParts(std::string_view path, std::deque<std::string>& todo) {
 
 FileDescriptor OpenRoot() { return FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
 
+// The folder that holds the last of parts, opened in one call where no link
+// and no ".." lies on the way (the common case): the part-by-part walk then
+// has only the last part left. Invalid where the system cannot, or a link
+// is on the way.
+FileDescriptor OpenFolderWithoutLinks(const std::deque<std::string>& parts, std::string& path) {
+#ifdef SYS_openat2
+  if (parts.size() < 2) return FileDescriptor();
+  std::string folder;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (parts[i] == "..") return FileDescriptor();
+    folder += '/';
+    folder += parts[i];
+  }
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  FileDescriptor fd(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how)));
+  if (fd.Get() >= 0) path = std::move(folder);
+  return fd;
+#else
+  (void)parts;
+  (void)path;
+  return FileDescriptor();
+#endif
+}
+
 bool MayFollowLink(int folder, const struct stat& link) {
   struct stat st;
   if (::fstat(folder, &st) != 0) return false;
@@ -55,8 +86,13 @@ WalkedPath WalkPath(const std::string& path) {
   } else {
     PushParts(path, todo);
   }
-  FileDescriptor folder = OpenRoot();
   std::string folderPath;
+  FileDescriptor folder = OpenFolderWithoutLinks(todo, folderPath);
+  if (folder.Get() >= 0) {
+    todo.erase(todo.begin(), todo.end() - 1);
+  } else {
+    folder = OpenRoot();
+  }
   int links = 0;
   int retries = 0;
   while (!todo.empty()) {

@@ -252,15 +252,19 @@ TEST(MessagesE2E, SystemErrorsNameTheirCause) {
   const RunResult big = box.Run({"/q", "/o:ULE", "big.txt", "big.ule"}, limited);
   EXPECT_EQ(big.err, "Error: EWriteError: Stream write error (File too large)\n");
   EXPECT_EQ(big.exitCode, 1);
-  // An input another program holds locked.
+  // An input whose first read fails: the program's own memory at address 0.
+  std::filesystem::create_symlink("/proc/self/mem", box / "mem.txt");
+  const RunResult unreadable = box.Run({"/q", "/o:UTF8", "mem.txt", "b.txt"});
+  EXPECT_EQ(unreadable.err, "Error: EReadError: Stream read error (Input/output error)\n");
+  EXPECT_EQ(unreadable.exitCode, 1);
+  // An input another program holds locked is refused by name (no system error).
   const std::string path = box / "a.txt";
   const int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   const RunResult locked = box.Run({"/q", "/o:UTF8", "a.txt", "b.txt"});
   ::close(fd);
-  EXPECT_EQ(locked.err, "Error: EFOpenError: Cannot open file " + path +
-                            " (Resource temporarily unavailable)\n");
+  EXPECT_EQ(locked.err, "a.txt --- cannot be read (locked by another process)\n");
   EXPECT_EQ(locked.exitCode, 1);
 }
 

@@ -45,10 +45,6 @@ void ReplaceLinkByTarget(std::string& path) {
 
 }  // namespace
 
-FileState StateOf(const struct stat& st) {
-  return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mtim, st.st_mode};
-}
-
 int FileGetAttr(const std::string& path, std::optional<FileState>* state) {
   struct stat st;
   const bool found = !path.empty() && ::stat(path.c_str(), &st) == 0;

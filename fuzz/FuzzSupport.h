@@ -9,6 +9,7 @@
 
 #include "convert/ConvertTables.h"
 #include "tables/CodeTables.h"
+#include "tables/FaceSources.h"
 #include "tables/PhraseTables.h"
 
 namespace wenkit::fuzz {
@@ -63,6 +64,17 @@ inline const ConvertTables& DefaultTables() {
   static const ConvertTables tables(LoadCodeTables(),
                                     LoadPhraseTables(PhraseSet::Big5, DefaultDataDir()),
                                     LoadPhraseTables(PhraseSet::Gbk, DefaultDataDir()));
+  return tables;
+}
+
+// The same with the Unicode typeface of both faces, which output that holds
+// every character then takes.
+inline const ConvertTables& DefaultTablesWithFaces() {
+  static const ConvertTables tables(LoadCodeTables(),
+                                    LoadPhraseTables(PhraseSet::Big5, DefaultDataDir()),
+                                    LoadPhraseTables(PhraseSet::Gbk, DefaultDataDir()),
+                                    LoadUnicodeFace(Traditional, "", {}),
+                                    LoadUnicodeFace(Simplified, "", {}));
   return tables;
 }
 

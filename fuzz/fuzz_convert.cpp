@@ -2,7 +2,9 @@
 // and whether filler puts the rest across the boundary of the first piece of
 // the piecewise path. Where the text holds no reference, converting with
 // reference decoding on (which takes the whole text at once) must give the
-// same bytes as the piecewise path.
+// same bytes as the piecewise path. A bit of the second byte gives the
+// tables the Unicode typefaces, so that a face with UTF-8, UTF-16 or GB18030
+// output takes the typeface step in Unicode characters.
 #include <cstdlib>
 
 #include "FuzzSupport.h"
@@ -37,6 +39,7 @@ bool IsGeneralPath(wenkit::CodeKind codeIn, wenkit::CodeKind codeOut, wenkit::Fa
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   wenkit::fuzz::DefaultTables();
+  wenkit::fuzz::DefaultTablesWithFaces();
   return 0;
 }
 
@@ -55,13 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          .FixHtmlCharset = (b & 0x20) != 0,
                          .DecodeNcr = (b & 0x08) != 0,
                          .AddBOMtoUTF8 = (b & 0x10) != 0};
+  const ConvertTables& tables =
+      (b & 0x40) ? fuzz::DefaultTablesWithFaces() : fuzz::DefaultTables();
   std::string bytes = (c & 0x80) ? Filler(codeIn, kPieceUnits - (c & 0x7F)) : std::string();
   bytes += in.Rest();
 
   MemoryStream stream;
   stream.Assign(bytes);
   try {
-    ConvertStream(stream, options, fuzz::DefaultTables());
+    ConvertStream(stream, options, tables);
   } catch (const Error& e) {
     if (e.Kind() != "EConvertError") std::abort();
     return 0;
@@ -73,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryStream whole;
   whole.Assign(bytes);
   options.DecodeNcr = true;
-  ConvertStream(whole, options, fuzz::DefaultTables());
+  ConvertStream(whole, options, tables);
   if (whole.Bytes() != stream.Bytes()) std::abort();
   return 0;
 }

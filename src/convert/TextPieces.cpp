@@ -148,7 +148,9 @@ void PieceEncoder::Encode(std::u16string_view units) {
   scratch_.resize(perUnit * kPieceUnits);
   auto* dest = reinterpret_cast<uint8_t*>(scratch_.data());
   while (!units.empty()) {
-    const size_t count = std::min(units.size(), kPieceUnits);
+    size_t count = std::min(units.size(), kPieceUnits);
+    // A pair is encoded whole: a piece never ends between its two units.
+    if (count < units.size() && IsHighSurrogate(units[count - 1])) --count;
     const size_t written = utf8 ? Utf8Encode(units.data(), 2 * count, dest)
                                 : CodePageEncode(units.data(), count, dest, traits_.CodePage);
     out_.Append(std::string_view(scratch_.data(), written));

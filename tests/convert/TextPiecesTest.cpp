@@ -141,6 +141,24 @@ TEST(PieceEncoder, SplitsAnywhereGiveTheWholeEncoding) {
   }
 }
 
+// One write longer than a piece, as the typeface step in Unicode characters
+// hands on (a piece with the units the last one left, and forms beyond the
+// BMP): a pair across the piece's end stays one character.
+TEST(PieceEncoder, APairAcrossAPieceInOneWriteStaysAPair) {
+  for (CodeKind code : kCodes) {
+    for (size_t at : {kPieceUnits - 2, kPieceUnits - 1, kPieceUnits}) {
+      std::u16string text(at, u'a');
+      text += u"\xD872\xDFBF\x4E2D";
+      text += std::u16string(kPieceUnits, u'b');
+      StringSink out;
+      PieceEncoder encoder(code, out);
+      encoder.Write(text);
+      encoder.Finish();
+      ASSERT_EQ(out.Bytes(), WholeEncode(text, code)) << "code " << code << " pair at " << at;
+    }
+  }
+}
+
 // The one-pass GBK/Big5-to-UTF-8 writer gives the bytes of decoding and
 // encoding: over piece boundaries, in ASCII runs long enough for the block
 // copy (with and without U+0000 in them), and with a lead at the very end.

@@ -25,17 +25,16 @@
 namespace wenkit {
 namespace {
 
-bool WriteAll(int fd, std::string_view data) {
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+// Writes data from done on; false with errno set when a write fails, done
+// then counting what went out.
+bool WriteAll(int fd, std::string_view data, size_t& done) {
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    p += n;
-    left -= static_cast<size_t>(n);
+    done += static_cast<size_t>(n);
   }
   return true;
 }
@@ -102,6 +101,13 @@ class ReplacedFiles {
   void ForgetAndClose(int fd) { Add({fd, true}); }
   void Close(int fd) { Add({fd, false}); }
 
+  // Returns once every file handed over so far has been let go of, so that
+  // the space they hold is free again.
+  void Drain() {
+    std::unique_lock lock(mutex_);
+    drained_.wait(lock, [this] { return pending_ == 0; });
+  }
+
   ~ReplacedFiles() {
     {
       std::lock_guard lock(mutex_);
@@ -136,6 +142,7 @@ class ReplacedFiles {
       // task is then done here.
       if (tasks_.size() < mostPending_) {
         tasks_.push_back(task);
+        ++pending_;
         lock.unlock();
         ready_.notify_one();
         return;
@@ -154,6 +161,8 @@ class ReplacedFiles {
       lock.unlock();
       for (const Task& task : tasks) Do(task);
       lock.lock();
+      pending_ -= tasks.size();
+      if (pending_ == 0) drained_.notify_all();
     }
   }
 
@@ -162,7 +171,9 @@ class ReplacedFiles {
   const uint64_t mostPending_ = std::min<uint64_t>(16, OpenFileLimit() / 16);
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable drained_;
   std::vector<Task> tasks_;
+  size_t pending_ = 0;  // handed over and not yet closed
   bool done_ = false;
   std::thread thread_;
 };
@@ -176,6 +187,16 @@ void ForgetReplacedFilePages(int fd) {
     ReplacedFiles::Instance().ForgetAndClose(copy);
   } catch (const std::system_error&) {
     ::close(copy);
+  }
+}
+
+// A full disk may only be waiting for the replaced files the thread has not
+// let go of yet: their blocks come back once they are closed.
+void WaitForReplacedFiles() {
+  try {
+    ReplacedFiles::Instance().Drain();
+  } catch (const std::system_error&) {
+    // No thread could be had: every replaced file was closed at once.
   }
 }
 
@@ -294,7 +315,12 @@ void ReplacingFile::Write(std::string_view bytes) {
   if (reserving_ && end > reserved_ && end >= static_cast<off_t>(kLargeFileSize)) {
     ReserveBefore(end);
   }
-  if (!WriteAll(fd_, bytes)) throw WriteError(errno);
+  size_t done = 0;
+  if (!WriteAll(fd_, bytes, done)) {
+    if (errno != ENOSPC && errno != EDQUOT) throw WriteError(errno);
+    WaitForReplacedFiles();
+    if (!WriteAll(fd_, bytes, done)) throw WriteError(errno);
+  }
   written_ = end;
 }
 

@@ -87,10 +87,7 @@ WENKIT_API char* wenkit_convert(wenkit_converter* c, const char* input, size_t l
  * yet closed (with those options), and, when the input is detected, the
  * start of the text until detection can tell its code (a few kilobytes of
  * Chinese text; a text without a mark that reads as UTF-16 is held whole,
- * since only its whole size tells). GBK read for BIG5 output converts some
- * characters (GBK's own, such as 0x8140) otherwise when the text holds a
- * GB18030 four-byte code anywhere: from the first such character on, the
- * text is held until a four-byte code or its end. The output is allocated and ends as
+ * since only its whole size tells). The output is allocated and ends as
  * wenkit_convert's does; it may be empty. Parts of any sizes give, joined
  * with wenkit_finish's output, exactly wenkit_convert's output for the whole
  * text. wenkit_convert on c meanwhile leaves the text being fed alone. On

@@ -7,7 +7,6 @@
 #include "convert/ConvertRules.h"
 #include "convert/Pipeline.h"
 #include "detect/Detect.h"
-#include "encoding/CodePage.h"
 #include "platform/Error.h"
 #include "platform/FileReading.h"
 #include "platform/MemoryStream.h"
@@ -136,42 +135,10 @@ void LibraryConverter::Feed(std::string_view input, ByteSink& output) {
     }
   }
   const size_t cut = cuts_->Find(held_);
-  if (cut == 0 || PieceWaits(cut, output)) return;
+  if (cut == 0) return;
   ConvertPiece(std::string_view(held_).substr(0, cut), output);
   held_.erase(0, cut);
   cuts_->Take(cut);
-  checked_ = 0;
-}
-
-bool LibraryConverter::PieceWaits(size_t cut, ByteSink& output) {
-  const bool eitherWay = !text_.DecodeNcr && text_.CodeIn == GBK && text_.CodeOut == BIG5 &&
-                         !text_.OthersHoldFourByteCodes;
-  if (!eitherWay) return false;
-  // A four-byte code never holds a line feed, so the pieces between cuts
-  // are read for them one by one.
-  const std::string_view piece = std::string_view(held_).substr(0, cut);
-  if (HoldsFourByteCodes(piece.substr(checked_))) {
-    text_.OthersHoldFourByteCodes = true;  // the general way from now on, all held included
-    return false;
-  }
-  checked_ = cut;
-  if (waysDiffer_) return true;
-  StringSink direct, general;
-  MemoryStream directStream = StreamOf(piece), generalStream = StreamOf(piece);
-  ConvertStream(directStream, text_, *tables_, direct);
-  ConvertOptions generalWay = text_;
-  generalWay.OthersHoldFourByteCodes = true;
-  ConvertStream(generalStream, generalWay, *tables_, general);
-  if (direct.Bytes() != general.Bytes()) {
-    waysDiffer_ = true;
-    return true;
-  }
-  output.Append(direct.Bytes());
-  text_.ContinuesText = true;
-  held_.erase(0, cut);
-  cuts_->Take(cut);
-  checked_ = 0;
-  return true;
 }
 
 void LibraryConverter::Finish(ByteSink& output) {
@@ -204,8 +171,6 @@ void LibraryConverter::Drop() {
   held_.clear();
   cuts_.reset();
   detectAt_ = 0;
-  waysDiffer_ = false;
-  checked_ = 0;
 }
 
 }  // namespace wenkit

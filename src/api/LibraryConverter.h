@@ -52,7 +52,6 @@ class LibraryConverter {
 
  private:
   void Begin(CodeKind code);
-  bool PieceWaits(size_t cut, ByteSink& output);
   void ConvertPiece(std::string_view piece, ByteSink& output);
   void Drop();
 
@@ -63,12 +62,6 @@ class LibraryConverter {
   ConvertOptions text_;            // its options, the code known
   std::optional<StreamCuts> cuts_; // once its code is known
   size_t detectAt_ = 0;            // the held size at which detection is tried next
-  // GBK for Big5 output goes the direct way only in a text without GB18030
-  // four-byte codes, and some characters come out otherwise the general way:
-  // until a four-byte code turns up, a piece goes out when both ways agree,
-  // and once one does not, the text waits for a four-byte code or its end.
-  bool waysDiffer_ = false;  // the text's pieces wait while the two ways disagree
-  size_t checked_ = 0;       // held bytes looked at for four-byte codes meanwhile
 };
 
 }  // namespace wenkit

@@ -16,7 +16,6 @@ struct ConvertOptions {
   bool Strict = false;          // refuse an input with a byte its code cannot read (UTF-8, UTF-16)
   bool AddBOMtoUTF8 = false;    // begin UTF-8 output with its mark
   bool ContinuesText = false;   // a later piece of a text fed in pieces: no mark is written
-  bool OthersHoldFourByteCodes = false;  // other pieces of the text hold GB18030 four-byte codes
   std::string DataDir = {};  // folder of the phrase data and its index files, ending in "/"
   // Output that holds every character converts the typeface in Unicode
   // characters (false: through GBK and Big5, as code-page output does).

@@ -279,10 +279,7 @@ void ConvertStream(MemoryStream& stream, const ConvertOptions& options, const Co
   const CodeKind codeIn = options.CodeIn;
   const CodeKind codeOut = options.CodeOut;
   const bool ncr = options.DecodeNcr;
-  // The direct way reads GBK by pairs only: a GB18030 four-byte code in the
-  // text takes it the general way, where the decoder reads it.
-  if (!ncr && codeIn == GBK && codeOut == BIG5 && !options.OthersHoldFourByteCodes &&
-      !HoldsFourByteCodes(stream.View())) {
+  if (!ncr && codeIn == GBK && codeOut == BIG5) {
     ConvertDirect(stream, options, GbkToBig5, "big5", tables, output);
   } else if (!ncr && codeIn == BIG5 && codeOut == GBK && options.Face == Simplified) {
     ConvertDirect(stream, options, Big5ToGbk, "gb2312", tables, output);

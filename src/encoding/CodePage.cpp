@@ -666,22 +666,15 @@ size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int cod
       });
 }
 
-bool HoldsFourByteCodes(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto* const end = p + bytes.size();
-  // The decoder's steps: a lead takes a trail, a digit that begins a code, or nothing.
-  while (end - p >= 4) {
-    if (!IsLead(p[0])) {
-      ++p;
-    } else if (CanBeTrail(p[1])) {
-      p += 2;
-    } else if (IsDigit(p[1]) && IsLead(p[2]) && IsDigit(p[3])) {
-      return true;
-    } else {
-      ++p;
-    }
+size_t FourByteCodeAs(const uint8_t* p, uint8_t* out, int codePage) {
+  const int32_t c = FourByteCodePoint(p, TablesFor(kGbkCodePage).four.get());
+  if (c < 0x10000) {
+    const char16_t unit = c < 0 ? kQuestion : static_cast<char16_t>(c);
+    return CodePageEncode(&unit, 1, out, codePage);
   }
-  return false;
+  const char16_t pair[2] = {static_cast<char16_t>(0xD7C0 + (c >> 10)),
+                            static_cast<char16_t>(0xDC00 | (c & 0x3FF))};
+  return CodePageEncode(pair, 2, out, codePage);
 }
 
 std::u16string CodePageToUtf16(std::string_view bytes, int codePage) {

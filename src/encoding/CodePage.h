@@ -54,8 +54,18 @@ size_t CodePageDecodePiece(const uint8_t* bytes, size_t count, char16_t* out, in
                            size_t& consumed);
 size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int codePage);
 
-// Whether the bytes, read as code page 936 reads them, hold a four-byte code.
-bool HoldsFourByteCodes(std::string_view bytes);
+// Whether the four bytes at p have the form of a GB18030 four-byte code: a
+// lead, a digit, a lead, a digit.
+inline bool FormsFourByteCode(const uint8_t* p) {
+  auto lead = [](uint8_t b) { return b >= 0x81 && b <= 0xFE; };
+  auto digit = [](uint8_t b) { return b >= 0x30 && b <= 0x39; };
+  return lead(p[0]) && digit(p[1]) && lead(p[2]) && digit(p[3]);
+}
+// The four-byte code at p, read as code page 936 reads it, written at out in
+// codePage as CodePageEncode writes its units ("?" for each one the code page
+// lacks, so two for a character beyond the BMP). Returns the bytes written, at
+// most 2 * MaxBytesPerUnit(codePage).
+size_t FourByteCodeAs(const uint8_t* p, uint8_t* out, int codePage);
 
 // Decodes straight into another form of the text, in one pass: each
 // character's unit u gives the bytes of forms[u], its low bytes first, as

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "encoding/CodePage.h"
 #include "platform/Console.h"
 #include "platform/Resources.h"
 
@@ -139,7 +140,7 @@ CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standInC
   return loaded;
 }
 
-void TranslateDbcs(char* bytes, size_t size, TableDirection direction, const CodeTables& tables) {
+size_t TranslateDbcs(char* bytes, size_t size, TableDirection direction, const CodeTables& tables) {
   uint16_t first, last, fallback;
   size_t tableAt;
   if (direction == GbkToBig5) {
@@ -148,7 +149,7 @@ void TranslateDbcs(char* bytes, size_t size, TableDirection direction, const Cod
     first = kBig5Base, last = kBig5Last, fallback = kGbkWhiteSquare;
     tableAt = CodeTables::kBig5ToGbkAt;
   } else {
-    return;  // an unknown direction passes every pair over unchanged
+    return size;  // an unknown direction passes every pair over unchanged
   }
   const char* table = tables.Block().data() + tableAt;
   auto entry = [table, first](unsigned code) {
@@ -156,25 +157,43 @@ void TranslateDbcs(char* bytes, size_t size, TableDirection direction, const Cod
     std::memcpy(&value, table + 2 * (code - first), 2);
     return value;
   };
+  // GBK input holds GB18030's four-byte codes too; Big5 has none.
+  const bool readsFourBytes = direction == GbkToBig5;
   auto* p = reinterpret_cast<unsigned char*>(bytes);
   const size_t pairEnd = size == 0 ? 0 : size - 1;  // a pair needs a byte after its lead
-  size_t i = 0;
+  // Read at i, written at out: a four-byte code gives fewer bytes, and from
+  // the first one on the rest moves down.
+  size_t i = 0, out = 0;
   while (i < pairEnd) {
     const unsigned lead = p[i];
     if (lead < 0x81) {
-      ++i;
+      p[out++] = p[i++];
+      continue;
+    }
+    const unsigned trail = p[i + 1];
+    if (trail - 0x30 < 10 && readsFourBytes && size - i >= 4 && FormsFourByteCode(p + i)) {
+      // The character itself in Big5 (it is outside GBK, so no table entry
+      // has it), or "?" as the decoder's way writes what Big5 lacks.
+      unsigned char code[4];
+      const size_t n = FourByteCodeAs(p + i, code, kBig5CodePage);
+      std::memcpy(p + out, code, n);
+      out += n;
+      i += 4;
       continue;
     }
     // Any byte after a lead is its trail, even a line feed: only the bounds are tested.
-    const unsigned code = lead << 8 | p[i + 1];
-    StorePair(p + i, code >= first && code <= last ? entry(code) : fallback);
+    const unsigned code = lead << 8 | trail;
+    StorePair(p + out, code >= first && code <= last ? entry(code) : fallback);
+    out += 2;
     i += 2;
   }
+  if (i < size) p[out++] = p[i];
+  return out;
 }
 
 void TranslateDbcsStream(MemoryStream& stream, TableDirection direction, const CodeTables& tables) {
   std::string& bytes = stream.Bytes();
-  TranslateDbcs(bytes.data(), bytes.size(), direction, tables);
+  bytes.resize(TranslateDbcs(bytes.data(), bytes.size(), direction, tables));
 }
 
 std::string CodeToPair(uint16_t code) {

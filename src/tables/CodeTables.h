@@ -65,10 +65,14 @@ CodeTables LoadCodeTables();
 CodeTables LoadCodeTablesFrom(std::string_view strtbl, std::string_view standIns = {},
                               std::string_view big5OneWay = {});
 
-// Converts the double-byte codes of the stream in place; size unchanged.
+// Converts the double-byte codes of the stream in place. GBK to Big5 also
+// reads GB18030's four-byte codes, as GBK input does elsewhere: each becomes
+// its character's Big5 code, or "?" as Big5 output writes a character it
+// lacks, so the stream may get shorter. Any other size stays.
 void TranslateDbcsStream(MemoryStream& stream, TableDirection direction, const CodeTables& tables);
-// The same over raw bytes.
-void TranslateDbcs(char* bytes, size_t size, TableDirection direction, const CodeTables& tables);
+// The same over raw bytes; returns their new size (the same unless GBK bytes
+// hold four-byte codes, which no code page's encoder writes but GB18030's).
+size_t TranslateDbcs(char* bytes, size_t size, TableDirection direction, const CodeTables& tables);
 
 std::string CodeToPair(uint16_t code);
 bool IsGbCode(uint32_t code, int mode);  // mode 0: GB2312 area, 1: GBK area

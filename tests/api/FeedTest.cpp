@@ -187,10 +187,9 @@ TEST(Feed, HoldsBackWhatTheNextBytesMayChange) {
   wenkit_close(ule);
 }
 
-// GBK for Big5 output takes the general way in a text that holds a GB18030
-// four-byte code anywhere, and some characters (丂, GBK 8140) come out
-// otherwise that way: what the start gives depends on the end.
-TEST(Feed, GbkForBig5WaitsWhereTheEndDecides) {
+// GBK for Big5 output, fed, with GB18030 four-byte codes before and after
+// characters (丂, GBK 8140) that Big5 lacks.
+TEST(Feed, GbkForBig5FedEqualsWhole) {
   std::mt19937 random(18030);
   const std::string line = "\xCD\xB7\xB7\xA2 abc\n";  // 头发
   const std::string odd = "\x81\x40\n";                  // 丂
@@ -198,9 +197,9 @@ TEST(Feed, GbkForBig5WaitsWhereTheEndDecides) {
   std::string many;
   for (int i = 0; i < 500; ++i) many += line;
   const std::string texts[] = {
-      many + odd + many,                  // the direct way throughout
-      many + odd + many + fourByte,       // the general way, decided at the end
-      many + fourByte + odd + many,       // decided before the character
+      many + odd + many,
+      many + odd + many + fourByte,  // the code at the end
+      many + fourByte + odd + many,  // the code before the character
       odd + many + many + fourByte + odd,
   };
   for (const char* face : {"T", "D"}) {
@@ -211,10 +210,23 @@ TEST(Feed, GbkForBig5WaitsWhereTheEndDecides) {
     }
     wenkit_close(c);
   }
-  // Both ways differ on that character, or the texts above would show nothing.
-  wenkit_converter* c = wenkit_open("GBK", "BIG5", "T");
-  EXPECT_NE(ConvertWhole(c, odd).substr(0, 2), ConvertWhole(c, odd + fourByte).substr(0, 2));
-  wenkit_close(c);
+}
+
+// A four-byte code late in the text leaves the Big5 of the lines before it
+// as they are without it, whole or fed: 丂 (0x8140) stays Big5's white square.
+TEST(Feed, GbkForBig5FourByteCodeLateLeavesEarlierLinesAlone) {
+  std::mt19937 random(1);
+  std::string early = "\x81\x40\n";
+  for (int i = 0; i < 300; ++i) early += "\xCD\xB7\xB7\xA2 abc\n";  // 头发
+  const std::string emoji = "\x94\x39\xFC\x36";                     // U+1F600
+  for (const char* face : {"T", "D"}) {
+    wenkit_converter* c = wenkit_open("GBK", "BIG5", face);
+    const std::string alone = ConvertWhole(c, early);
+    EXPECT_EQ(alone.substr(0, 3), "\xA1\xBC\n") << face;
+    EXPECT_EQ(ConvertWhole(c, early + emoji), alone + "??") << face;
+    EXPECT_EQ(ConvertFed(c, early + emoji, random), alone + "??") << face;
+    wenkit_close(c);
+  }
 }
 
 TEST(Feed, AFailureDropsTheTextAndTheHandleGoesOn) {

@@ -98,13 +98,28 @@ TEST_F(EncodingsE2E, Big5DuplicatesReadAsTheirCharacters) {
   EXPECT_EQ(Convert({"/i:BIG5", "/o:GBK", "/f:S"}, duplicates), "\xCA\xAE\xD8\xA6\xA8\x71");
 }
 
-// A GBK file with a four-byte code does not take the direct way to Big5,
-// which reads pairs only: ╴, which Big5 has and code page 936 lacks, comes
-// through, and what Big5 lacks is "?".
+// A GBK file's four-byte codes reach Big5 output: ╴, which Big5 has and code
+// page 936 lacks, comes through, and what Big5 lacks is "?".
 TEST_F(EncodingsE2E, FourByteCodesInGbkInputReachBig5Output) {
   const std::string gbk = kGbkText + "\x81\x37\x98\x30\x81\x30\x81\x30";  // 中文╴ U+0080
   EXPECT_EQ(Convert({"/i:GBK", "/o:BIG5"}, gbk), kBig5Text + "\xA1\x5A?");
   EXPECT_EQ(Convert({"/i:GBK", "/o:BIG5", "/f:D"}, gbk), kBig5Text + "\xA1\x5A?");
+}
+
+// A four-byte code late in a GBK file leaves the Big5 of what comes before
+// it as it is without the code: 丂 (0x8140), which Big5 lacks, is still its
+// white square. 😀 is "?" for each of its two UTF-16 units, as any character
+// Big5 lacks beyond the BMP.
+TEST_F(EncodingsE2E, FourByteCodeLateLeavesTheBig5OfEarlierLinesAlone) {
+  const std::string early = "\x81\x40" + kGbkText + "\n";
+  const std::string emoji = "\x94\x39\xFC\x36";  // U+1F600
+  const std::string big5Early = "\xA1\xBC" + kBig5Text + "\n";
+  for (const char* face : {"/f:T", "/f:D", "/f:S"}) {
+    EXPECT_EQ(Convert({"/i:GBK", "/o:BIG5", face}, early), big5Early) << face;
+    EXPECT_EQ(Convert({"/i:GBK", "/o:BIG5", face}, early + emoji), big5Early + "??") << face;
+    EXPECT_EQ(Convert({"/o:BIG5", face}, early + emoji + "\n" + emoji), big5Early + "??\n??")
+        << face;
+  }
 }
 
 // The names other tools use for the codes, in any case, for /i: and /o:.

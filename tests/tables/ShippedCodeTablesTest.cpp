@@ -131,5 +131,41 @@ TEST_F(ShippedCodeTables, DetectionTablesNameTheSameCharacters) {
   }
 }
 
+// GB18030's four-byte codes in GBK bytes become what the decoder and the
+// Big5 encoder make of them, each between pairs and single bytes that the
+// table still translates where they now stand; a code cut off by the end is
+// read as pairs, as before.
+TEST_F(ShippedCodeTables, FourByteCodesInGbkBecomeTheirBig5) {
+  auto four = [](uint32_t n) {
+    return std::string{static_cast<char>(0x81 + n / 12600), static_cast<char>(0x30 + n / 1260 % 10),
+                       static_cast<char>(0x81 + n / 10 % 126), static_cast<char>(0x30 + n % 10)};
+  };
+  const std::string pair = "\xB9\xFA";  // 国, after each code: it moves down
+  std::string gbk, want;
+  std::vector<uint32_t> numbers;
+  for (uint32_t n = 0; n < 39500; ++n) numbers.push_back(n);          // the BMP, and past it
+  for (uint32_t n = 189000; n < 189000 + 70; ++n) numbers.push_back(n);  // beyond the BMP
+  numbers.push_back(189000 + 0x100000);                                // past U+10FFFF
+  for (uint32_t n : numbers) {
+    gbk += four(n) + pair + "a";
+    want += Utf16ToCodePage(CodePageToUtf16(four(n), kGbkCodePage), kBig5CodePage) +
+            "\xB0\xEA" "a";
+  }
+  gbk += "\x81\x30\x81";  // cut off: a pair and a lead alone
+  std::string cutOff = "\x81\x30\x81";
+  cutOff.resize(TranslateDbcs(cutOff.data(), cutOff.size(), GbkToBig5, tables_));
+  want += cutOff;
+  EXPECT_EQ(cutOff.size(), 3u);
+  gbk.resize(TranslateDbcs(gbk.data(), gbk.size(), GbkToBig5, tables_));
+  EXPECT_TRUE(gbk == want);
+  // The supplementary character 😀 is "?" for each of its units.
+  std::string emoji = "\x94\x39\xFC\x36";
+  emoji.resize(TranslateDbcs(emoji.data(), emoji.size(), GbkToBig5, tables_));
+  EXPECT_EQ(emoji, "??");
+  // Big5 has no four-byte codes: the same bytes there are two pairs.
+  std::string big5 = "\x81\x30\x81\x30";
+  EXPECT_EQ(TranslateDbcs(big5.data(), big5.size(), Big5ToGbk, tables_), 4u);
+}
+
 }  // namespace
 }  // namespace wenkit

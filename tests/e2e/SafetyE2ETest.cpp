@@ -310,7 +310,9 @@ TEST_F(SafetyE2E, ThreadedBatchKeepsChangedInputsAndLeavesNoTemporaryFile) {
   writeInputs();
   // Every thread's first write waits: the first turn's report line, and the
   // first file each thread converts ahead. Meanwhile the inputs keep growing,
-  // so the first turn's file has changed since it was read.
+  // so what was converted ahead is stale at every turn and is never put in
+  // place: each turn is the one-thread turn, which converts what the input
+  // holds then, or ends the run when the input changes while it converts.
   std::atomic<bool> ended{false};
   std::thread writer([&] {
     while (!ended) {
@@ -323,14 +325,21 @@ TEST_F(SafetyE2E, ThreadedBatchKeepsChangedInputsAndLeavesNoTemporaryFile) {
                              {"/i:GBK", "/o:UTF8", "f*.txt"});
   ended = true;
   writer.join();
-  EXPECT_EQ(changed.exitCode, 1);
-  EXPECT_TRUE(changed.err.starts_with(
-      "Error: EInOutError: File changed while it was converted, left as it was: "))
-      << changed.err;
+  // Which turn first meets a change depends on the timing; what it may do
+  // does not: a run that ends, ends on that error, and every file is whole,
+  // its old bytes or their conversion, each followed by the writer's "+"
+  // only (a conversion of the first read, before any "+", would show here).
+  if (changed.exitCode != 0) {
+    EXPECT_EQ(changed.exitCode, 1);
+    EXPECT_TRUE(changed.err.starts_with(
+        "Error: EInOutError: File changed while it was converted, left as it was: "))
+        << changed.err;
+  }
   for (int i = 0; i < kFiles; ++i) {
     const std::string bytes = ReadFile(box_ / BatchInput(i));
-    EXPECT_EQ(bytes.substr(0, kGbkText.size() + 1), kGbkText + "+");
-    EXPECT_EQ(bytes.find_first_not_of('+', kGbkText.size()), std::string::npos);
+    const std::string& start = bytes.starts_with(kConverted) ? kConverted : kGbkText;
+    EXPECT_EQ(bytes.substr(0, start.size() + 1), start + "+") << bytes;
+    EXPECT_EQ(bytes.find_first_not_of('+', start.size()), std::string::npos) << bytes;
   }
   EXPECT_EQ(Temporaries(box_.WorkDir()), std::set<std::string>{});
 

@@ -124,8 +124,11 @@ std::shared_ptr<const UnicodeFace> LoadUnicodeFace(Face face, std::string_view d
                                                    const std::vector<FacePhrase>& user) {
   const PhraseSet set = face == Traditional ? PhraseSet::Big5 : PhraseSet::Gbk;
   const std::string_view shipped = ResourceBytes(InfoOf(set).DataFile);
-  return std::make_shared<const UnicodeFace>(ResourceBytes(face == Traditional ? "FACE_T" : "FACE_S"),
-                                             user, AddedDataLines(set, dataFile, shipped));
+  const std::string_view units = ResourceBytes(face == Traditional ? "FACE16_T" : "FACE16_S");
+  return std::make_shared<const UnicodeFace>(
+      std::u16string_view(reinterpret_cast<const char16_t*>(units.data()),
+                          units.size() / sizeof(char16_t)),
+      user, AddedDataLines(set, dataFile, shipped));
 }
 
 }  // namespace wenkit

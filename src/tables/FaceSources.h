@@ -52,9 +52,10 @@ std::string DataWithPhrases(PhraseSet set, std::string data,
                             const std::vector<FacePhrase>& phrases, const CodeTables& codes);
 
 // The Unicode typeface of face (Traditional or Simplified): the shipped data
-// (FACE_T or FACE_S), the lines that dataFile (the bytes of the face's data
-// file as the run reads it; empty when there is none) adds to the shipped
-// data file, and the user's phrases above them.
+// (FACE16_T or FACE16_S: FACE_T or FACE_S decoded at build time), the lines
+// that dataFile (the bytes of the face's data file as the run reads it; empty
+// when there is none) adds to the shipped data file, and the user's phrases
+// above them.
 std::shared_ptr<const UnicodeFace> LoadUnicodeFace(Face face, std::string_view dataFile,
                                                    const std::vector<FacePhrase>& user);
 

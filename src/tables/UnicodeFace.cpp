@@ -127,8 +127,15 @@ void UnicodeFace::Index::Build(std::vector<PhraseView> phrases) {
     units_ += p.Replacement;
     ++cell->Count;
   }
-  std::sort(firstUnits_.begin(), firstUnits_.end());
-  firstUnits_.erase(std::unique(firstUnits_.begin(), firstUnits_.end()), firstUnits_.end());
+  // Distinct and in order by a bit per unit: cheaper than sorting them.
+  std::vector<uint64_t> seen(0x10000 / 64, 0);
+  for (const char16_t unit : firstUnits_) seen[unit >> 6] |= uint64_t{1} << (unit & 63);
+  firstUnits_.clear();
+  for (size_t word = 0; word < seen.size(); ++word) {
+    for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
+      firstUnits_.push_back(static_cast<char16_t>(word * 64 + std::countr_zero(bits)));
+    }
+  }
 }
 
 const UnicodeFace::Cell* UnicodeFace::Index::CellFor(uint32_t key) const {
@@ -155,12 +162,14 @@ size_t UnicodeFace::ExpansionOf(const Index& index) {
   return most;
 }
 
+// The whole data decoded at once (its ASCII kinds, tabs and line feeds stay
+// as they are), its lines then read as views of it.
 UnicodeFace::UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>& user,
+                         const std::vector<FacePhrase>& converted)
+    : UnicodeFace(std::u16string_view(Utf16FromUtf8(shipped)), user, converted) {}
+
+UnicodeFace::UnicodeFace(std::u16string_view text, const std::vector<FacePhrase>& user,
                          const std::vector<FacePhrase>& converted) {
-  // The whole data decoded at once (its ASCII kinds, tabs and line feeds
-  // stay as they are), its lines then read as views of it.
-  const std::u16string data = Utf16FromUtf8(shipped);
-  const std::u16string_view text(data);
   std::vector<std::pair<char32_t, char32_t>> characters;
   std::vector<PhraseView> phraseLines;
   size_t lineNumber = 0;
@@ -205,8 +214,11 @@ UnicodeFace::UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>
         throw bad("is bad");
     }
   }
-  std::sort(forms_.begin(), forms_.end(),
-            [](const Forms& a, const Forms& b) { return a.Character < b.Character; });
+  const auto byCharacter = [](const Forms& a, const Forms& b) { return a.Character < b.Character; };
+  // The shipped data come in this order.
+  if (!std::is_sorted(forms_.begin(), forms_.end(), byCharacter)) {
+    std::sort(forms_.begin(), forms_.end(), byCharacter);
+  }
 
   table_.resize(0x10000);
   for (uint32_t u = 0; u < 0x10000; ++u) table_[u] = IsSurrogate(u) ? (u | kWide) : u;
@@ -283,7 +295,8 @@ char32_t UnicodeFace::FormOf(char32_t character) const {
 }
 
 bool UnicodeFace::IsFormOf(char32_t character, char32_t form) const {
-  if (form == character) return true;
+  // The table's form first: most characters of a phrase take it.
+  if (form == character || form == FormOf(character)) return true;
   const auto found = std::lower_bound(
       forms_.begin(), forms_.end(), character,
       [](const Forms& f, char32_t c) { return f.Character < c; });

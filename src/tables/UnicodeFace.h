@@ -45,6 +45,10 @@ class UnicodeFace {
   // match wins, and at equal length these.
   UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>& user = {},
               const std::vector<FacePhrase>& converted = {});
+  // The same from the shipped text already decoded to UTF-16 units (the
+  // resources FACE16_T, FACE16_S, made at build time).
+  UnicodeFace(std::u16string_view shipped, const std::vector<FacePhrase>& user,
+              const std::vector<FacePhrase>& converted);
 
   // The most units a phrase spans. A caller converting a text in pieces
   // passes final = false for every piece but the last and gives the units
@@ -68,7 +72,7 @@ class UnicodeFace {
   // The character's form by the table alone (itself when it has none).
   char32_t FormOf(char32_t character) const;
   // Whether the data name form as a form of character (every character is
-  // one of its own).
+  // one of its own, and its form by the table is one).
   bool IsFormOf(char32_t character, char32_t form) const;
   // The shipped phrases kept and those left out.
   size_t ShippedPhrases() const { return shippedPhrases_; }

@@ -2,6 +2,7 @@
 // through the loader and the pass.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +58,16 @@ const UnicodeFace& Shipped(const char* name) {
   static const UnicodeFace traditional(ResourceBytes("FACE_T"));
   static const UnicodeFace simplified(ResourceBytes("FACE_S"));
   return std::string_view(name) == "FACE_T" ? traditional : simplified;
+}
+
+// The units made at build time are the loader's own decoding of the data.
+TEST(ShippedFaceData, BuildTimeUnitsAreTheDecodedData) {
+  for (const auto& [text, units] : {std::pair{"FACE_T", "FACE16_T"}, {"FACE_S", "FACE16_S"}}) {
+    const std::u16string decoded = Utf16FromUtf8(ResourceBytes(text));
+    const std::string_view made = ResourceBytes(units);
+    ASSERT_EQ(made.size(), decoded.size() * sizeof(char16_t)) << units;
+    EXPECT_EQ(std::memcmp(made.data(), decoded.data(), made.size()), 0) << units;
+  }
 }
 
 // Every phrase writes, at each of its characters, the character itself or a

@@ -74,6 +74,17 @@ WENKIT_API wenkit_converter* wenkit_open_with(const char* code_in, const char* c
                                               const char* face, unsigned options,
                                               const char* data_dir);
 
+/* The same with the caller's own phrases: user_phrases, NULL for none, names
+ * a UTF-8 file of the data files' line format (as the program reads
+ * traditional.txt for T and simplified.txt for S), whose phrases stand above
+ * the phrase data on every output. It is read once, here, when the face is
+ * T or S. An empty user_phrases is refused; NULL too when the file cannot be
+ * read (a data-file error). */
+WENKIT_API wenkit_converter* wenkit_open_with_phrases(const char* code_in, const char* code_out,
+                                                      const char* face, unsigned options,
+                                                      const char* data_dir,
+                                                      const char* user_phrases);
+
 /* Converts length bytes of input. Returns the output, allocated for the
  * caller and followed by one NUL byte that *out_length does not count (the
  * output may hold NUL bytes of its own); free it with wenkit_free. input
@@ -119,7 +130,8 @@ WENKIT_API const char* wenkit_error(void);
 /* What the last failed call on this thread failed on. */
 #define WENKIT_ERROR_NONE 0      /* no call failed yet */
 #define WENKIT_ERROR_ARGUMENT 1  /* a bad code name, face, option, data_dir or pointer */
-#define WENKIT_ERROR_DATA_FILE 2 /* a phrase data file of data_dir: unreadable or no phrase data */
+#define WENKIT_ERROR_DATA_FILE 2 /* a phrase data file of data_dir: unreadable or no phrase data;
+                                  * the user_phrases file unreadable */
 #define WENKIT_ERROR_TEXT 3      /* the text: a numeric reference whose number is no integer */
 #define WENKIT_ERROR_MEMORY 4    /* out of memory */
 #define WENKIT_ERROR_OTHER 5     /* anything else */

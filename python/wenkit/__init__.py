@@ -92,8 +92,9 @@ _lib = _load()
 _Output = ctypes.POINTER(ctypes.c_char)
 _Length = ctypes.POINTER(ctypes.c_size_t)
 for _symbol, _restype, _argtypes in [
-    ("wenkit_open_with", ctypes.c_void_p,
-     [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_uint, ctypes.c_char_p]),
+    ("wenkit_open_with_phrases", ctypes.c_void_p,
+     [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_uint, ctypes.c_char_p,
+      ctypes.c_char_p]),
     ("wenkit_convert", _Output, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, _Length]),
     ("wenkit_feed", _Output, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, _Length]),
     ("wenkit_finish", _Output, [ctypes.c_void_p, _Length]),
@@ -143,14 +144,14 @@ def _name(value: Optional[str], what: str) -> Optional[bytes]:
     return value.encode("utf-8", "surrogateescape")
 
 
-def _folder(value: Optional[PathLike]) -> Optional[bytes]:
+def _path(value: Optional[PathLike], what: str) -> Optional[bytes]:
     if value is None:
         return None
     path = os.fsencode(os.fspath(value))
     if not path:
-        raise Error("data_dir is empty")
+        raise Error(f"{what} is empty")
     if b"\0" in path:
-        raise Error(f"data_dir {os.fsdecode(path)!r} holds a NUL character")
+        raise Error(f"{what} {os.fsdecode(path)!r} holds a NUL character")
     return path
 
 
@@ -189,7 +190,10 @@ class Converter:
     code_out's own. html rewrites the charset of meta tags, ncr decodes
     decimal numeric references, utf8_mark begins UTF8 output with its mark.
     data_dir: a folder with one's own gbfix.dat and b5fix.dat; the file the
-    face needs is read once, here.
+    face needs is read once, here. user_phrases: a UTF-8 file of one's own
+    phrases in the data files' line format (as the program reads
+    traditional.txt and simplified.txt), above the phrase data on every
+    output; read once, here, for the faces T and S.
 
     convert() converts one whole text; feed() and finish() convert a text
     that comes in parts (a large file read a piece at a time, a socket):
@@ -198,13 +202,14 @@ class Converter:
 
     def __init__(self, code_out: str, code_in: Optional[str] = None, face: Optional[str] = None,
                  *, html: bool = False, ncr: bool = False, utf8_mark: bool = True,
-                 data_dir: Optional[PathLike] = None, options: int = 0) -> None:
+                 data_dir: Optional[PathLike] = None, options: int = 0,
+                 user_phrases: Optional[PathLike] = None) -> None:
         self._handle: Optional[int] = None
         self._lock = threading.Lock()
-        handle = _lib.wenkit_open_with(_name(code_in, "code_in"), _name(code_out, "code_out"),
-                                       _name(face, "face"),
-                                       _options(options, html, ncr, utf8_mark),
-                                       _folder(data_dir))
+        handle = _lib.wenkit_open_with_phrases(
+            _name(code_in, "code_in"), _name(code_out, "code_out"), _name(face, "face"),
+            _options(options, html, ncr, utf8_mark), _path(data_dir, "data_dir"),
+            _path(user_phrases, "user_phrases"))
         if not handle:
             raise _error()
         self._handle = handle
@@ -253,13 +258,14 @@ class Converter:
 
 def convert(data: BytesLike, code_out: str, code_in: Optional[str] = None,
             face: Optional[str] = None, options: int = 0, data_dir: Optional[PathLike] = None,
-            *, html: bool = False, ncr: bool = False, utf8_mark: bool = True) -> bytes:
+            *, html: bool = False, ncr: bool = False, utf8_mark: bool = True,
+            user_phrases: Optional[PathLike] = None) -> bytes:
     """data converted by a Converter of these arguments made for this one
     call; options: HTML, NCR, NO_UTF8_MARK or-ed together, the same as the
     keywords. Reuse a Converter for many texts: with data_dir each new one
     reads its phrase data again."""
     with Converter(code_out, code_in, face, html=html, ncr=ncr, utf8_mark=utf8_mark,
-                   data_dir=data_dir, options=options) as converter:
+                   data_dir=data_dir, options=options, user_phrases=user_phrases) as converter:
         return converter.convert(data)
 
 

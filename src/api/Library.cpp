@@ -153,6 +153,12 @@ wenkit_converter* wenkit_open(const char* code_in, const char* code_out, const c
 
 wenkit_converter* wenkit_open_with(const char* code_in, const char* code_out, const char* face,
                                    unsigned options, const char* data_dir) {
+  return wenkit_open_with_phrases(code_in, code_out, face, options, data_dir, nullptr);
+}
+
+wenkit_converter* wenkit_open_with_phrases(const char* code_in, const char* code_out,
+                                           const char* face, unsigned options,
+                                           const char* data_dir, const char* user_phrases) {
   return Guarded([&] {
     ConvertOptions settings;
     settings.CodeIn = code_in == nullptr ? CodeNone : CodeNamed(code_in, "input");
@@ -170,6 +176,10 @@ wenkit_converter* wenkit_open_with(const char* code_in, const char* code_out, co
       // "" would be the root folder once the delimiter is added.
       if (*data_dir == '\0') throw BadArgument{"data_dir is empty"};
       settings.DataDir = std::string(data_dir) + "/";
+    }
+    if (user_phrases != nullptr) {
+      if (*user_phrases == '\0') throw BadArgument{"user_phrases is empty"};
+      settings.UserPhraseFile = user_phrases;
     }
     return new wenkit_converter{LibraryConverter(std::move(settings))};
   });

@@ -27,12 +27,9 @@ const CodeTables& SharedCodeTables() {
   return codes;
 }
 
-// The bytes of the set's data file: the caller's, or the shipped one
-// carried inside.
-std::string DataFileFor(PhraseSet set, const ConvertOptions& options) {
-  const char* dataFile = InfoOf(set).DataFile;
-  if (options.DataDir.empty()) return std::string(ResourceBytes(dataFile));
-  const std::string path = options.DataDir + dataFile;
+// The bytes of a file the caller gave, one that cannot be read a data
+// file's error.
+std::string CallersFile(const std::string& path) {
   errno = 0;
   try {
     return ReadWholeFile(path);
@@ -41,6 +38,20 @@ std::string DataFileFor(PhraseSet set, const ConvertOptions& options) {
     // regular file.
     throw DataFileError(e.what(), errno);
   }
+}
+
+// The bytes of the set's data file: the caller's, or the shipped one
+// carried inside.
+std::string DataFileFor(PhraseSet set, const ConvertOptions& options) {
+  const char* dataFile = InfoOf(set).DataFile;
+  if (options.DataDir.empty()) return std::string(ResourceBytes(dataFile));
+  return CallersFile(options.DataDir + dataFile);
+}
+
+// The caller's own phrases, read when the face takes phrases.
+std::vector<FacePhrase> UserPhrasesFor(const ConvertOptions& options) {
+  if (options.UserPhraseFile.empty() || options.Face == Default) return {};
+  return ParseUserPhrases(CallersFile(options.UserPhraseFile));
 }
 
 // The set the face needs, with the user's phrases among its lines; the
@@ -64,7 +75,7 @@ PhraseLists PhraseListsFor(PhraseSet set, const ConvertOptions& options,
 std::shared_ptr<const ConvertTables> TablesFor(const ConvertOptions& options) {
   auto load = [&options] {
     (void)*static_cast<const volatile char*>(&LibraryResources);
-    const std::vector<FacePhrase> user = ReadUserPhraseFile(options.UserPhraseFile);
+    const std::vector<FacePhrase> user = UserPhrasesFor(options);
     const Face face = options.Face;
     std::shared_ptr<const UnicodeFace> unicode;
     if (face == Traditional || face == Simplified) {

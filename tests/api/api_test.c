@@ -8,6 +8,7 @@
 #define _GNU_SOURCE
 #include <ftw.h>
 #include <pthread.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -442,6 +443,40 @@ static int RemoveEntry(const char* path, const struct stat* st, int type, struct
   return remove(path);
 }
 
+/* The caller's own phrases stand above the shipped ones; a protected word
+ * stays as it is. A file that cannot be read is a data file's error. */
+static void UserPhrases(void) {
+  const Path phrases = Join(scratch, "traditional.txt");
+  static const char kProtect[] = "# keep it\n\xe5\xb9\xb2\xe5\x87\x80 \xe5\xb9\xb2\xe5\x87\x80\n";
+  WriteAll(phrases.text, kProtect, sizeof kProtect - 1); /* 干净 干净 */
+  /* 頭髮 干净: the shipped phrase still fires, the protected word stays. */
+  static const char kUtf8[] = "\xe9\xa0\xad\xe9\xab\xae \xe5\xb9\xb2\xe5\x87\x80\r\n";
+  wenkit_converter* c = wenkit_open_with_phrases("GBK", "UTF8", "T", WENKIT_NO_UTF8_MARK, NULL,
+                                                 phrases.text);
+  size_t size = 0;
+  char* out = c ? wenkit_convert(c, kGbk.bytes, kGbk.size, &size) : NULL;
+  if (!out || size != sizeof kUtf8 - 1 || memcmp(out, kUtf8, size) != 0) {
+    Fail("own phrases", out ? Hex(out, size) : wenkit_error());
+  }
+  wenkit_free(out);
+  wenkit_close(c);
+
+  const Path missing = Join(scratch, "no-such-phrases.txt");
+  ExpectError("missing phrase file",
+              wenkit_open_with_phrases(NULL, "UTF8", "T", 0, NULL, missing.text),
+              "no-such-phrases.txt");
+  if (wenkit_error_kind() != WENKIT_ERROR_DATA_FILE || wenkit_error_errno() != ENOENT) {
+    Fail("missing phrase file", "not a data file's error of ENOENT");
+  }
+  ExpectError("empty phrase file name", wenkit_open_with_phrases(NULL, "UTF8", "T", 0, NULL, ""),
+              "user_phrases");
+  if (wenkit_error_kind() != WENKIT_ERROR_ARGUMENT) Fail("empty phrase file name", "kind");
+  /* The default face takes no phrases and reads no file. */
+  wenkit_converter* plain = wenkit_open_with_phrases(NULL, "UTF8", "D", 0, NULL, missing.text);
+  if (!plain) Fail("default face with a missing phrase file", wenkit_error());
+  wenkit_close(plain);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: api_test PROGRAM SOURCE_DIR\n");
@@ -458,6 +493,7 @@ int main(int argc, char** argv) {
   EveryCase();
   ExpectFailureLikeProgram();
   Errors();
+  UserPhrases();
   Detection();
   Threads();
 

@@ -61,6 +61,23 @@ class ConvertTest(unittest.TestCase):
         self.assertEqual(wenkit.convert(text, "BIG5", data_dir=folder).decode("big5"), "潔淨")
         self.assertEqual(wenkit.convert(text, "BIG5").decode("big5"), "乾淨")
 
+    def test_own_phrases_stand_above_the_shipped(self):
+        phrases = os.path.join(self.scratch, "traditional.txt")
+        with open(phrases, "w", encoding="utf-8") as f:
+            f.write("# a protected word\n干净 干净\n")
+        text = "头发 干净".encode("gbk")
+        for call in (lambda: wenkit.convert(text, "UTF8", "GBK", "T", utf8_mark=False,
+                                            user_phrases=phrases),
+                     lambda: wenkit.Converter("UTF8", "GBK", "T", utf8_mark=False,
+                                              user_phrases=phrases).convert(text)):
+            self.assertEqual(call().decode("utf-8"), "頭髮 干净")
+        missing = os.path.join(self.scratch, "no-such.txt")
+        with self.assertRaises(FileNotFoundError) as raised:
+            wenkit.convert(text, "UTF8", "GBK", "T", user_phrases=missing)
+        self.assertEqual(raised.exception.filename, missing)
+        with self.assertRaises(wenkit.Error):
+            wenkit.convert(text, "UTF8", "GBK", "T", user_phrases="")
+
     def test_errors_raise(self):
         for kwargs, part in [(dict(code_out="UTF-16"), '"UTF-16"'),
                              (dict(code_out="GBK", face="X"), '"X"'),

@@ -129,7 +129,8 @@ uint64_t FlagsOf(const char* data, __m128i wanted) {
 // every list file the program writes: 0, then one after each LF. 64 bytes
 // at a time, a chunk's starts stored four without a branch; false
 // at the first CR that ends a line by itself, and where SSE2 is missing.
-bool FindLfLineStarts(std::string_view text, std::vector<uint32_t>& starts) {
+bool FindLfLineStarts(std::string_view text,
+                      std::vector<uint32_t, UnsetAllocator<uint32_t>>& starts) {
 #if defined(__SSE2__)
   const char* data = text.data();
   const auto size = static_cast<uint32_t>(text.size());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/FileReading.h"
@@ -22,6 +23,27 @@ struct KeyRange {
 
 inline constexpr int kBig5Slots = 22848;
 inline constexpr int kGbkSlots = 32320;
+
+// An allocator whose resize leaves new numbers unset: the line starts are
+// all written right after, so zeroing them first would only cost time.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
 
 // A list of byte strings kept as one text, every entry followed by CR LF as
 // the list files hold them: a list loaded from its file keeps that file's
@@ -74,7 +96,7 @@ class EntryList {
 
   std::string text_;
   std::shared_ptr<const FileMapping> file_;  // when set, the text instead of text_
-  std::vector<uint32_t> starts_;             // where each entry's line begins, then the text's end
+  std::vector<uint32_t, UnsetAllocator<uint32_t>> starts_;  // where each entry's line begins, then the text's end
 };
 
 // One set as loaded: the phrase list (greatest phrase first), the replacement

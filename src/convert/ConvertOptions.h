@@ -13,7 +13,7 @@ struct ConvertOptions {
   wenkit::Face Face = Default;
   bool FixHtmlCharset = false;  // rewrite the charset of the text's meta tags
   bool DecodeNcr = false;       // decode numeric character references
-  bool Strict = false;          // refuse an input with a byte its code cannot read (UTF-8, UTF-16)
+  bool Strict = false;          // refuse an input with a byte its code cannot read
   bool AddBOMtoUTF8 = false;    // begin UTF-8 output with its mark
   bool ContinuesText = false;   // a later piece of a text fed in pieces: no mark is written
   std::string DataDir = {};  // folder of the phrase data and its index files, ending in "/"

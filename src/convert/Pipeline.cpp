@@ -249,8 +249,9 @@ void ConvertGeneral(MemoryStream& stream, const ConvertOptions& options,
   output.Append(EncodeOutput(text, options, tables));
 }
 
-// Raises UnreadableInput for the first byte of a Unicode input, after its
-// own mark, that its decoder gives U+FFFD for.
+// Raises UnreadableInput for the first byte of the input, after its own
+// mark, that its decoder cannot read (where it gives U+FFFD, or a code
+// page's "?" for no "?" of the input).
 void RequireReadable(std::string_view bytes, CodeKind codeIn) {
   const EncodingTraits& traits = TraitsOf(codeIn);
   const size_t mark =
@@ -266,7 +267,8 @@ void RequireReadable(std::string_view bytes, CodeKind codeIn) {
       at = Utf16FirstUnreadable(data, count, traits.BigEndian);
       break;
     case CodeFamily::CodePage:
-      break;  // the code-page decoders tell no unreadable byte yet
+      at = CodePageFirstUnreadable(data, count, traits.CodePage);
+      break;
   }
   if (at != count) throw UnreadableInput(mark + at);
 }

@@ -23,8 +23,8 @@ class UnreadableInput : public std::runtime_error {
 // and writes the result to output, as it is made where the conversion allows.
 // The stream's content is used up. options.DataDir is not read here: the
 // tables hold the phrase sets the face needs, loaded beforehand. With
-// options.Strict a UTF-8 or UTF-16 input that holds a byte its code cannot
-// read raises UnreadableInput before anything is written.
+// options.Strict an input that holds a byte its code cannot read raises
+// UnreadableInput before anything is written.
 void ConvertStream(MemoryStream& stream, const ConvertOptions& options, const ConvertTables& tables,
                    ByteSink& output);
 // The same, with the result left in the stream.

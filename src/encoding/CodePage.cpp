@@ -451,6 +451,24 @@ template <class Writer>
   return p;
 }
 
+// ... or nothing but whether the last character read gives a "?" that is no
+// "?" of the input (a single byte 0x3F reads as itself).
+class UnreadableFinder {
+ public:
+  explicit UnreadableFinder(const Tables& tables)
+      : decode_(tables.decode), four_(tables.four.get()) {}
+  bool ReadsFourBytes() const { return four_ != nullptr; }
+  bool Unreadable() const { return unreadable_; }
+
+  void One(uint16_t pair) { unreadable_ = decode_[pair] == kQuestion && pair != kQuestion; }
+  void Four(const uint8_t* p) { unreadable_ = FourByteCodePoint(p, four_) < 0; }
+
+ private:
+  const uint16_t* decode_;
+  const uint16_t* four_;
+  bool unreadable_ = false;
+};
+
 // The same, a 64-byte block at a time where it can. Inlined into each of its
 // builds below.
 using BlockClassifier = BlockClasses (*)(const uint8_t*);
@@ -664,6 +682,23 @@ size_t CodePageEncode(const char16_t* units, size_t count, uint8_t* out, int cod
           o = PutCode(o, encode[u]);
         }
       });
+}
+
+size_t CodePageFirstUnreadable(const uint8_t* bytes, size_t count, int codePage) {
+  UnreadableFinder finder(TablesFor(codePage));
+  const uint8_t* const end = bytes + count;
+  const uint8_t* p = bytes;
+  // The decoder's own steps, one character each, so that the two read alike.
+  while (end - p >= 2) {
+    const uint8_t* const next = DecodeOneByOne(p, p + 1, end, true, finder);
+    if (finder.Unreadable()) return static_cast<size_t>(p - bytes);
+    p = next;
+  }
+  if (p < end) {
+    finder.One(p[0]);  // the last byte alone, as the decoder reads it
+    if (finder.Unreadable()) return static_cast<size_t>(p - bytes);
+  }
+  return count;
 }
 
 size_t FourByteCodeAs(const uint8_t* p, uint8_t* out, int codePage) {

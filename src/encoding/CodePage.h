@@ -67,6 +67,12 @@ inline bool FormsFourByteCode(const uint8_t* p) {
 // most 2 * MaxBytesPerUnit(codePage).
 size_t FourByteCodeAs(const uint8_t* p, uint8_t* out, int codePage);
 
+// The offset of the first byte the code page cannot read, where decoding
+// gives "?" for no "?" of the input: the lead of an undefined pair or
+// four-byte code, a lead without a trail (at the end too), or a single byte
+// that is no character; count when every byte is read.
+size_t CodePageFirstUnreadable(const uint8_t* bytes, size_t count, int codePage);
+
 // Decodes straight into another form of the text, in one pass: each
 // character's unit u gives the bytes of forms[u], its low bytes first, as
 // many as its top byte says (at most three); forms are UTF-8's, and a

@@ -331,7 +331,10 @@ TEST(ConvertStreamStrict, RaisesTheOffsetOfTheFirstUnreadableByte) {
       {ULE, "FF FE 41 00 42", 4},
       {UBE, "00 41 DC 00", 2},
       {ULE, "3D D8 00 DE", std::string::npos},
-      {GBK, "B0 A1 FF", std::string::npos},  // the code pages are not checked
+      {GBK, "B0 A1 FF", 2},
+      {GBK, "B0 A1 80 3F", std::string::npos},
+      {BIG5, "A4 A4 81 80", 2},
+      {GB18030, "95 32 82 36 84 31 A5 30", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

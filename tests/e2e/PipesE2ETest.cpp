@@ -326,5 +326,58 @@ TEST_F(PipesE2E, StrictRefusesTheFirstUnreadableByte) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
+// /e with a code-page input: a readable file converts as without /e; the
+// first byte of an undefined code, of a lead with no trail or of a byte that
+// is no character refuses the file by its offset, and nothing is written.
+TEST_F(PipesE2E, StrictRefusesTheFirstUnreadableCodePageByte) {
+  const struct {
+    const char* code;
+    std::string good;  // readable, and its ULE output
+    std::string written;
+    std::string bad;  // and the offset of its first unreadable byte
+    size_t at;
+  } cases[] = {
+      {"GBK", "\xD6\xD0\xCE\xC4\x80\n", std::string("\xFF\xFE\x2D\x4E\x87\x65\xAC\x20\n\0", 10),
+       "ab\xD6\xD0\xD6\x7F\n", 4},
+      {"GBK", "a?\n",
+       std::string("\xFF\xFE"
+                   "a\0?\0\n\0",
+                   8),
+       "\xD6\xD0\xFF", 2},
+      {"GBK", "\x81\x30\x81\x30", std::string("\xFF\xFE\x80\0", 4), "a\x84\x31\xA5\x30", 1},
+      {"BIG5", "\xA4\xA4\xA4\xE5\n", std::string("\xFF\xFE\x2D\x4E\x87\x65\n\0", 8),
+       "\xA4\xA4\x81\x80\n", 2},
+      {"BIG5", "\xA2\xCC", std::string("\xFF\xFE\x41\x53", 4), "x\x80", 1},
+      {"GB18030", "\x95\x32\x82\x36\x81\x30\x81\x30",
+       std::string("\xFF\xFE\x40\xD8\x00\xDC\x80\x00", 8), "ab\x84\x31\xA5\x30", 2},
+      {"GB18030", "\xA2\xE3", std::string("\xFF\xFE\xAC\x20", 4), "\x95\x32\x82", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " " + c.bad);
+    WriteFile(box_ / "good.txt", c.good);
+    WriteFile(box_ / "bad.txt", c.bad);
+    WriteFile(box_ / "old.out", "old");
+    const std::string code = c.code;
+    RunResult r = Shell("\"$W\" /q /e /i:" + code + " /o:ULE good.txt new.out");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ReadFile(box_ / "new.out"), c.written);
+    r = Shell("\"$W\" /q /e /i:" + code + " /o:ULE bad.txt old.out");
+    EXPECT_EQ(r.err,
+              "bad.txt --- byte " + std::to_string(c.at) + " cannot be read as " + code + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(ReadFile(box_ / "old.out"), "old");
+    // In place, the file stays as it was; from a pipe, nothing is written.
+    r = Shell("\"$W\" /q /e /i:" + code + " /o:UTF8 bad.txt");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(ReadFile(box_ / "bad.txt"), c.bad);
+    r = Shell("\"$W\" /q /e /i:" + code + " /o:UTF8 - < bad.txt");
+    EXPECT_EQ(r.err, "- --- byte " + std::to_string(c.at) + " cannot be read as " + code + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 1);
+  }
+}
+
 }  // namespace
 }  // namespace wenkit::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <set>
@@ -297,6 +298,89 @@ TEST(CodePage, LongInputsAgreeWithOneCharacterAtATime) {
             << cp << " round " << round << " offset " << offset;
       }
     }
+  }
+}
+
+// The "?" decoding gives for bytes the code page cannot read, beyond the
+// input's own (a byte 0x3F is never part of a pair or a four-byte code).
+size_t UnreadMarks(std::string_view bytes, int codePage) {
+  const std::u16string text = CodePageToUtf16(bytes, codePage);
+  return static_cast<size_t>(std::count(text.begin(), text.end(), u'?') -
+                             std::count(bytes.begin(), bytes.end(), '?'));
+}
+
+size_t FirstUnreadable(std::string_view bytes, int codePage) {
+  return CodePageFirstUnreadable(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                 codePage);
+}
+
+// The first byte the code page cannot read: the lead of what gives the first
+// "?" that is no "?" of the input.
+TEST(CodePageFirstUnreadable, IsTheLeadOfTheFirstUndefinedCode) {
+  const struct {
+    int codePage;
+    std::string bytes;
+    size_t at;
+  } cases[] = {
+      {936, "", 0},
+      {936, "a?b", 3},
+      {936, Bytes({0xB0, 0xA1, 0x80, '?'}), 4},  // the euro sign
+      {936, Bytes({'a', 0xFF}), 1},              // no character
+      {54936, Bytes({0x80}), 0},
+      {54936, Bytes({'x', 0xFF}), 1},
+      {950, Bytes({'a', 'b', 0x80}), 2},
+      {950, Bytes({0xFF}), 0},
+      {936, Bytes({'a', 0xB0}), 1},  // a lead at the end
+      {950, Bytes({0xA4, 0x57, 0xA4}), 2},
+      {936, Bytes({0xB0, 0xA1, 0xB0, 0x7F}), 2},  // a lead before no trail
+      {950, Bytes({0xB0, 0x0A}), 0},
+      {936, Bytes({0xB0, '?'}), 0},               // the "?" after it is the input's
+      {950, Bytes({'x', 0x81, 0x80, 'x'}), 1},    // an undefined pair
+      {950, Bytes({0xA2, 0xCC, 0xF9, 0xFD}), 4},  // one-way pairs read
+      {936, Bytes({0x81, 0x30, 0x81, 0x30, 0x95, 0x32, 0x82, 0x36}), 8},
+      {54936, Bytes({0x95, 0x32, 0x82, 0x36}), 4},
+      {950, Bytes({0x81, 0x30, 0x81, 0x30}), 0},         // 950 reads no four-byte code
+      {54936, Bytes({'a', 0x84, 0x31, 0xA5, 0x30}), 1},  // undefined four-byte code
+      {936, Bytes({0xE3, 0x32, 0x9A, 0x36}), 0},         // past U+10FFFF
+      {54936, Bytes({'a', 'b', 0x95, 0x32, 0x82}), 2},   // cut off by the end
+      {936, Bytes({0x95, 0x32, 0x30}), 0},               // a lead and a digit, then no code
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FirstUnreadable(c.bytes, c.codePage), c.at)
+        << c.codePage << " case of " << c.bytes.size() << " bytes";
+    EXPECT_EQ(c.at == c.bytes.size(), UnreadMarks(c.bytes, c.codePage) == 0)
+        << c.codePage << " case of " << c.bytes.size() << " bytes";
+  }
+}
+
+// On random bytes the check and the decoder agree: readable exactly when
+// decoding gives no "?" of its own, none before the offset named, and one
+// for the byte there.
+TEST(CodePageFirstUnreadable, AgreesWithTheDecoderOnRandomBytes) {
+  std::mt19937 rng(54936);
+  for (int cp : kCodePages) {
+    size_t readable = 0;
+    for (int round = 0; round < 20000; ++round) {
+      std::string bytes;
+      if (round % 2 == 0) {
+        bytes = RandomCodePageBytes(rng, 1 + rng() % 24);
+        bytes.resize(1 + rng() % bytes.size());
+      } else {
+        for (size_t n = 1 + rng() % 6; n > 0; --n) bytes.push_back(static_cast<char>(rng()));
+      }
+      const size_t at = FirstUnreadable(bytes, cp);
+      ASSERT_LE(at, bytes.size());
+      ASSERT_EQ(at == bytes.size(), UnreadMarks(bytes, cp) == 0) << cp << " round " << round;
+      readable += at == bytes.size();
+      if (at == bytes.size()) continue;
+      const std::string_view view(bytes);
+      ASSERT_EQ(UnreadMarks(view.substr(0, at), cp), 0u) << cp << " round " << round;
+      ASSERT_NE(bytes[at], '?');
+      ASSERT_EQ(CodePageToUtf16(view.substr(at), cp)[0], u'?') << cp << " round " << round;
+    }
+    // Both sides of the property are met often.
+    EXPECT_GT(readable, 2000u) << cp;
+    EXPECT_LT(readable, 18000u) << cp;
   }
 }
 

@@ -1,7 +1,8 @@
 // Build-time tool: turns a face's data (FACE_T or FACE_S, UTF-8) into the
 // UTF-16 units the typeface loader reads, decoded by the loader's own
 // decoder, so that a run reads them in place instead of decoding the whole
-// data (see tables/FaceSources.h).
+// data (see tables/FaceSources.h). It fails when a phrase of the data
+// writes no form of its characters, which the run then need not check.
 //
 //   wenkit_face_units OUTPUT FACE
 #include <fstream>
@@ -20,6 +21,14 @@ int main(int argc, char** argv) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
     std::cerr << "wenkit_face_units: cannot read " << argv[2] << "\n";
+    return 1;
+  }
+  // The run's loader takes every phrase as checked: the build fails here
+  // instead when one writes no form of its characters.
+  const wenkit::UnicodeFace face(text);
+  if (face.LeftOutPhrases() != 0) {
+    std::cerr << "wenkit_face_units: " << face.LeftOutPhrases() << " phrases of " << argv[2]
+              << " write no form of their characters\n";
     return 1;
   }
   const std::u16string units = wenkit::Utf16FromUtf8(text);

@@ -128,7 +128,7 @@ std::shared_ptr<const UnicodeFace> LoadUnicodeFace(Face face, std::string_view d
   return std::make_shared<const UnicodeFace>(
       std::u16string_view(reinterpret_cast<const char16_t*>(units.data()),
                           units.size() / sizeof(char16_t)),
-      user, AddedDataLines(set, dataFile, shipped));
+      user, AddedDataLines(set, dataFile, shipped), true);
 }
 
 }  // namespace wenkit

@@ -166,10 +166,10 @@ size_t UnicodeFace::ExpansionOf(const Index& index) {
 // as they are), its lines then read as views of it.
 UnicodeFace::UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>& user,
                          const std::vector<FacePhrase>& converted)
-    : UnicodeFace(std::u16string_view(Utf16FromUtf8(shipped)), user, converted) {}
+    : UnicodeFace(std::u16string_view(Utf16FromUtf8(shipped)), user, converted, false) {}
 
 UnicodeFace::UnicodeFace(std::u16string_view text, const std::vector<FacePhrase>& user,
-                         const std::vector<FacePhrase>& converted) {
+                         const std::vector<FacePhrase>& converted, bool formsChecked) {
   std::vector<std::pair<char32_t, char32_t>> characters;
   std::vector<PhraseView> phraseLines;
   size_t lineNumber = 0;
@@ -242,16 +242,7 @@ UnicodeFace::UnicodeFace(std::u16string_view text, const std::vector<FacePhrase>
     }
   }
   for (const PhraseView& p : phraseLines) {
-    bool forms = true;
-    size_t i = 0, j = 0;
-    while (forms && i < p.Phrase.size() && j < p.Replacement.size()) {
-      size_t a, b;
-      forms = IsFormOf(CharacterAt(p.Phrase.data(), i, p.Phrase.size(), a),
-                       CharacterAt(p.Replacement.data(), j, p.Replacement.size(), b));
-      i += a;
-      j += b;
-    }
-    if (!forms || i != p.Phrase.size() || j != p.Replacement.size()) {
+    if (!formsChecked && !WritesForms(p)) {
       ++leftOut_;
       continue;
     }
@@ -284,6 +275,19 @@ UnicodeFace::UnicodeFace(std::u16string_view text, const std::vector<FacePhrase>
   // A converted phrase of n units may span two source units for each.
   longest_ = std::max({size_t{1}, source_.Longest(), 2 * converted_.Longest()});
   expansion_ = std::max(ExpansionOf(source_), converted_.Empty() ? 0 : 2 * ExpansionOf(converted_));
+}
+
+bool UnicodeFace::WritesForms(const PhraseView& p) const {
+  bool forms = true;
+  size_t i = 0, j = 0;
+  while (forms && i < p.Phrase.size() && j < p.Replacement.size()) {
+    size_t a, b;
+    forms = IsFormOf(CharacterAt(p.Phrase.data(), i, p.Phrase.size(), a),
+                     CharacterAt(p.Replacement.data(), j, p.Replacement.size(), b));
+    i += a;
+    j += b;
+  }
+  return forms && i == p.Phrase.size() && j == p.Replacement.size();
 }
 
 char32_t UnicodeFace::FormOf(char32_t character) const {

@@ -46,9 +46,11 @@ class UnicodeFace {
   UnicodeFace(std::string_view shipped, const std::vector<FacePhrase>& user = {},
               const std::vector<FacePhrase>& converted = {});
   // The same from the shipped text already decoded to UTF-16 units (the
-  // resources FACE16_T, FACE16_S, made at build time).
+  // resources FACE16_T, FACE16_S, made at build time). formsChecked: the
+  // build has found every shipped phrase writing forms of its characters
+  // (the tool that makes the units fails otherwise), so none is checked again.
   UnicodeFace(std::u16string_view shipped, const std::vector<FacePhrase>& user,
-              const std::vector<FacePhrase>& converted);
+              const std::vector<FacePhrase>& converted, bool formsChecked);
 
   // The most units a phrase spans. A caller converting a text in pieces
   // passes final = false for every piece but the last and gives the units
@@ -169,6 +171,8 @@ class UnicodeFace {
   size_t Step(const char16_t* text, size_t& i, size_t n, char16_t* out, bool final) const;
   // The source phrase that matches at i, longest first.
   Match MatchSource(const char16_t* text, size_t i, size_t n, uint32_t entry) const;
+  // Whether the phrase writes, character for character, a form of each.
+  bool WritesForms(const PhraseView& p) const;
   // A user's replacement may be longer than its phrase.
   static size_t ExpansionOf(const Index& index);
   // The longest converted phrase that matches the converted text from i.

@@ -14,7 +14,7 @@ void PhraseLookup::AddToFilter(uint32_t prefix) {
 PhraseLookup::PhraseLookup(PhraseSet set, const PhraseLists& lists) : set_(set) {
   const EntryList& phrases = lists.PhraseList;
   const EntryList& replacements = lists.ReplacementList;
-  const std::vector<KeyRange>& table = lists.KeyTable;
+  const SlotTable& table = lists.KeyTable;
   const size_t count = std::min(phrases.size(), replacements.size());
 
   struct Item {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -204,22 +203,18 @@ void MakeWayForIndexFile(const std::string& path) {
 // the same slot becomes that slot's range. A run is committed only when the
 // next one begins, so a failure leaves the run in progress empty. Gives the
 // number of slots in use.
-size_t FillKeyTable(PhraseSet set, const EntryList& phrases, std::vector<KeyRange>& table) {
+size_t FillKeyTable(PhraseSet set, const EntryList& phrases, SlotTable& table) {
   size_t used = 0;
   auto commit = [&table, &used](int slot, int32_t first, int32_t last) {
-    KeyRange& range = table[static_cast<size_t>(slot)];
-    if (range.First == -1) ++used;
-    range = KeyRange{first, last};
+    if (table.Set(static_cast<size_t>(slot), KeyRange{first, last})) ++used;
   };
   int runSlot = -1;
   int32_t runFirst = 0;
-  int32_t pairBefore = -1;
   const int32_t count = static_cast<int32_t>(phrases.size());
-  for (int32_t i = 0; i < count; ++i) {
-    // Most entries begin as the one before, whose slot is the run's.
-    const int32_t pair = phrases.LeadPair(static_cast<size_t>(i));
-    if (pair != -1 && pair == pairBefore) continue;
-    pairBefore = pair;
+  // Most entries begin as the one before, whose slot is the run's: only the
+  // first entry of each run of equal first bytes is looked at.
+  for (int32_t i = 0, next = 0; i < count; i = next) {
+    next = static_cast<int32_t>(phrases.EndOfLeadRun(static_cast<size_t>(i)));
     unsigned char first[2];
     const size_t known = phrases.FirstBytes(static_cast<size_t>(i), first);
     if (known == 0) throw std::runtime_error("empty phrase");
@@ -242,7 +237,7 @@ size_t FillKeyTable(PhraseSet set, const EntryList& phrases, std::vector<KeyRang
 
 // The key file's records for a filled key table: one for each slot in use,
 // in slot order.
-std::string KeyRecordsOf(std::span<const KeyRange> table) {
+std::string KeyRecordsOf(const SlotTable& table) {
   std::string records;
   char bytes[KeyRecord::kSize];
   for (size_t slot = 0; slot < table.size(); ++slot) {
@@ -256,13 +251,13 @@ std::string KeyRecordsOf(std::span<const KeyRange> table) {
 // Whether keys are the records of the table, which has used slots in use:
 // as many records, in rising slot order, each of a slot in use and with its
 // range. The records are read, not built, so that the slots need no scan.
-bool IsKeyFileOf(std::span<const KeyRange> table, size_t used, std::string_view keys) {
+bool IsKeyFileOf(const SlotTable& table, size_t used, std::string_view keys) {
   if (keys.size() != used * KeyRecord::kSize) return false;
   int64_t slotBefore = -1;
   for (size_t at = 0; at < keys.size(); at += KeyRecord::kSize) {
     const KeyRecord record = KeyRecord::ReadFrom(keys.data() + at);
     if (record.Slot <= slotBefore || static_cast<size_t>(record.Slot) >= table.size()) return false;
-    const KeyRange& range = table[static_cast<size_t>(record.Slot)];
+    const KeyRange range = table[static_cast<size_t>(record.Slot)];
     if (range.First == -1 || range.First != record.Range.First || range.Last != record.Range.Last) {
       return false;
     }
@@ -408,7 +403,7 @@ const PhraseSetInfo& InfoOf(PhraseSet set) { return set == PhraseSet::Big5 ? kBi
 
 PhraseLists PhraseLists::Empty(PhraseSet set) {
   return PhraseLists{
-      {}, {}, std::vector<KeyRange>(set == PhraseSet::Big5 ? kBig5Slots : kGbkSlots)};
+      {}, {}, SlotTable(set == PhraseSet::Big5 ? kBig5Slots : kGbkSlots)};
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The phrase sets: data files "b5fix.dat" / "gbfix.dat" in a data folder,
 // cached in index files there, their age stamps in its "Wenkit.ini".
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -87,6 +88,25 @@ class EntryList {
     const auto* at = reinterpret_cast<const unsigned char*>(Text().data()) + starts_[k];
     return at[0] << 8 | at[1];
   }
+  // One past the last entry from k on whose line begins with the two bytes
+  // entry k's does (k + 1 when its line is shorter): the entries of such a
+  // run share their first character.
+  size_t EndOfLeadRun(size_t k) const {
+    if (LeadPair(k) == -1) return k + 1;
+    // The two bytes compared as one number, in whatever byte order.
+    const char* data = Text().data();
+    const uint32_t* starts = starts_.data();
+    const size_t count = size();
+    uint16_t pair;
+    std::memcpy(&pair, data + starts[k], 2);
+    size_t next = k + 1;
+    for (; next < count && starts[next + 1] - starts[next] >= 2; ++next) {
+      uint16_t lead;
+      std::memcpy(&lead, data + starts[next], 2);
+      if (lead != pair) break;
+    }
+    return next;
+  }
   void push_back(std::string_view entry);
   // Every entry followed by CR LF, an empty entry as an empty line.
   std::string_view Text() const { return file_ ? file_->View() : std::string_view(text_); }
@@ -99,12 +119,42 @@ class EntryList {
   std::vector<uint32_t, UnsetAllocator<uint32_t>> starts_;  // where each entry's line begins, then the text's end
 };
 
+// Each slot's range of entries, most of them empty: a small number per slot
+// (0 for an empty one) leads to the ranges in use, so that a start fills and
+// touches a quarter of the memory a range per slot would take.
+class SlotTable {
+ public:
+  SlotTable() = default;
+  // Room for a range in one slot of eight, about what the data uses.
+  explicit SlotTable(size_t slots) : index_(slots) { ranges_.reserve(slots / 8); }
+
+  size_t size() const { return index_.size(); }
+  KeyRange operator[](size_t slot) const {
+    return index_[slot] == 0 ? KeyRange{} : ranges_[index_[slot] - 1u];
+  }
+  // Gives whether the slot was empty before.
+  bool Set(size_t slot, KeyRange range) {
+    if (index_[slot] != 0) {
+      ranges_[index_[slot] - 1u] = range;
+      return false;
+    }
+    ranges_.push_back(range);
+    index_[slot] = static_cast<uint16_t>(ranges_.size());
+    return true;
+  }
+
+ private:
+  std::vector<uint16_t> index_;  // 0, or one more than the slot's place in ranges_
+  std::vector<KeyRange> ranges_;
+};
+static_assert(kGbkSlots < UINT16_MAX, "a slot's number must fit in its index");
+
 // One set as loaded: the phrase list (greatest phrase first), the replacement
 // of each phrase, and each slot's range of entries in the phrase list.
 struct PhraseLists {
   EntryList PhraseList;
   EntryList ReplacementList;
-  std::vector<KeyRange> KeyTable;  // kBig5Slots or kGbkSlots slots, or none when empty
+  SlotTable KeyTable;              // kBig5Slots or kGbkSlots slots, or none when empty
   bool Incomplete = false;         // a rebuild failed: the set holds what it had filled
 
   // A set with no entry and every slot empty.

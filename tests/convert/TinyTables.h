@@ -28,8 +28,8 @@ inline PhraseLists TinyBig5Phrases() {
   PhraseLists lists = PhraseLists::Empty(PhraseSet::Big5);
   lists.PhraseList = {"\xAD\xCC\xAD\xCC", "\xC0\x59\xB5\x6F"};
   lists.ReplacementList = {"\xAD\xCC", "\xC0\x59\xBE\x76"};
-  lists.KeyTable[0xADCC - 0xA140] = {0, 0};
-  lists.KeyTable[0xC059 - 0xA140] = {1, 1};
+  lists.KeyTable.Set(0xADCC - 0xA140, KeyRange{0, 0});
+  lists.KeyTable.Set(0xC059 - 0xA140, KeyRange{1, 1});
   return lists;
 }
 
@@ -38,7 +38,7 @@ inline PhraseLists TinyGbkPhrases() {
   PhraseLists lists = PhraseLists::Empty(PhraseSet::Gbk);
   lists.PhraseList = {"\xCD\xB7\xB7\xA2"};
   lists.ReplacementList = {"\xB7\xA2"};
-  lists.KeyTable[0xCDB7 - 0x8140] = {0, 0};
+  lists.KeyTable.Set(0xCDB7 - 0x8140, KeyRange{0, 0});
   return lists;
 }
 

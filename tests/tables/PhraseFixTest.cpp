@@ -136,7 +136,7 @@ TEST(PhraseFix, HandFilledListsAreUsed) {
   PhraseLists lists = PhraseLists::Empty(PhraseSet::Big5);
   lists.PhraseList = {"AB"};
   lists.ReplacementList = {"x"};
-  lists.KeyTable['A' + 22719] = KeyRange{0, 0};
+  lists.KeyTable.Set('A' + 22719, KeyRange{0, 0});
   EXPECT_EQ(Fix("CAB", PhraseLookup(PhraseSet::Big5, lists)), "Cx");
   lists.ReplacementList = {"y"};
   EXPECT_EQ(Fix("CAB", PhraseLookup(PhraseSet::Big5, lists)), "Cy");
@@ -276,7 +276,7 @@ TEST(PhrasePass, LookupPaysOnceTheTextsComeToItsWorth) {
   PhraseLists lists = PhraseLists::Empty(PhraseSet::Big5);
   lists.PhraseList = {"AB"};
   lists.ReplacementList = {"x"};
-  lists.KeyTable['A' + 22719] = KeyRange{0, 0};
+  lists.KeyTable.Set('A' + 22719, KeyRange{0, 0});
   const PhrasePass pass(PhraseSet::Big5, lists);
   const size_t bound = PhrasePass::kLookupWorthBytes;
   EXPECT_FALSE(pass.LookupPays(bound / 2));

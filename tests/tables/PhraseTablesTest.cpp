@@ -29,7 +29,7 @@ std::string KeyRecord(int32_t slot, int32_t first, int32_t last) {
 // Slots in use, in ascending order, as (slot, First, Last).
 std::vector<std::tuple<int, int, int>> UsedSlots(const PhraseLists& lists) {
   std::vector<std::tuple<int, int, int>> used;
-  const std::vector<KeyRange>& table = lists.KeyTable;
+  const SlotTable& table = lists.KeyTable;
   for (size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].First != -1) used.emplace_back(slot, table[slot].First, table[slot].Last);
   }
@@ -78,6 +78,19 @@ TEST(PhraseTables, KeySlotOfEachSet) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KeySlot(c.set, c.character), c.slot) << std::hex << c.character;
+  }
+}
+
+TEST(PhraseTables, SlotTableKeepsTheLastRangeSetAndLeavesOthersEmpty) {
+  SlotTable table(kBig5Slots);
+  EXPECT_EQ(table.size(), static_cast<size_t>(kBig5Slots));
+  EXPECT_TRUE(table.Set(7, KeyRange{3, 5}));
+  EXPECT_TRUE(table.Set(kBig5Slots - 1, KeyRange{0, 1}));
+  EXPECT_FALSE(table.Set(7, KeyRange{8, 9}));  // the slot was in use
+  for (const auto& [slot, first, last] : std::vector<std::tuple<size_t, int32_t, int32_t>>{
+           {7, 8, 9}, {kBig5Slots - 1, 0, 1}, {0, -1, -1}, {6, -1, -1}, {8, -1, -1}}) {
+    EXPECT_EQ(table[slot].First, first) << slot;
+    EXPECT_EQ(table[slot].Last, last) << slot;
   }
 }
 

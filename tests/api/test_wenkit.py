@@ -17,7 +17,9 @@ import unittest
 import wenkit
 from wenkit_testing import SOURCE, ProgramRun, chinese_text, readme_example, sample
 
-class ConvertTest(unittest.TestCase):
+class ProgramTestCase(unittest.TestCase):
+    """Tests that compare with the built program, run in a scratch folder."""
+
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp()
@@ -27,6 +29,8 @@ class ConvertTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.scratch)
 
+
+class ConvertTest(ProgramTestCase):
     def test_same_bytes_as_the_program(self):
         cases = [
             # sample, program options, convert's arguments
@@ -102,16 +106,7 @@ def random_pieces(data, rng):
         at += size
 
 
-class ConverterTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp()
-        cls.program = ProgramRun(cls.scratch)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.scratch)
-
+class ConverterTest(ProgramTestCase):
     def test_reused_converter_gives_the_programs_bytes(self):
         texts = [sample("page-gbk.htm"), chinese_text(3000).encode("gbk"),
                  "头发".encode("gbk"), b""]

@@ -1,5 +1,6 @@
-// The table translation keeps the size; the phrase pass over the default
-// phrase sets never reads out of bounds.
+// The table translation keeps the size, but that GBK's four-byte codes
+// become one Big5 pair or "?" for each unit, so GBK to Big5 never grows;
+// the phrase pass over the default phrase sets never reads out of bounds.
 #include <cstdlib>
 
 #include "FuzzSupport.h"
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t before = stream.Size();
   const wenkit::ConvertTables& tables = wenkit::fuzz::DefaultTables();
   wenkit::TranslateDbcsStream(stream, direction, tables.Codes());
-  if (stream.Size() != before) std::abort();
+  const bool fromGbk = direction == wenkit::GbkToBig5;
+  if (fromGbk ? stream.Size() > before : stream.Size() != before) std::abort();
   wenkit::FixPhrases(stream, tables.PhrasesAfter(direction));
   return 0;
 }

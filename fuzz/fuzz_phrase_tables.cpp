@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto& phrases = lists.PhraseList;
   if (phrases.size() != lists.ReplacementList.size()) std::abort();
-  for (const KeyRange& range : lists.KeyTable) {
+  for (size_t slot = 0; slot < lists.KeyTable.size(); ++slot) {
+    const KeyRange range = lists.KeyTable[slot];
     if (range.First == -1 || range.Last < range.First) continue;
     if (range.First < 0 || static_cast<size_t>(range.Last) >= phrases.size()) std::abort();
   }

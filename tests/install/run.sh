@@ -382,9 +382,13 @@ fi
 # A fresh virtual environment that sees the system's build tools, offline:
 # the package builds its library with CMake, carries it, and imports from
 # another folder with no environment set.
+# Debian's build tools serve /usr/bin/python3, which need not be the first
+# python3 on PATH: the environment is made from whichever has them.
 venv="$work/venv"
 version=$(sed -n 's/^project(wenkit VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
-if python3 -m venv --system-site-packages "$venv" >"$work/venv.log" 2>&1 &&
+python=python3
+python3 -c 'import venv, ensurepip, setuptools, wheel' 2>/dev/null || python=/usr/bin/python3
+if "$python" -m venv --system-site-packages "$venv" >"$work/venv.log" 2>&1 &&
   "$venv/bin/pip" install --no-build-isolation --no-index --no-cache-dir "$top" \
     >"$work/pip.log" 2>&1; then
   pass "pip install of the checkout into a fresh virtual environment"
